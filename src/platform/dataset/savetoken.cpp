@@ -108,6 +108,18 @@ std::optional<TBatchStatement> NoteReadAhead(const TADOConnection &conn)
     return TBatchStatement{kStoredRead, {{QStringLiteral("token"), it->token}}, {}};
 }
 
+namespace {
+// The values of a token's row: the document it names, when and by whom.
+QVariantMap tokenRow(const QString &token, const QString &table, const QString &number, const QString &user)
+{
+    return {{QStringLiteral("usr"), user.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(user)},
+            {QStringLiteral("token"), token},
+            {QStringLiteral("tbl"), table.trimmed().toLower()},
+            {QStringLiteral("no"), number.trimmed()},
+            {QStringLiteral("at"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}};
+}
+} // namespace
+
 void Note(TADOConnection &conn, const QString &table, const QString &number)
 {
     QString token;
@@ -143,11 +155,7 @@ void Note(TADOConnection &conn, const QString &table, const QString &number)
     }
     // (Sent with the save's next statements or its commit: nothing reads its count.)
     conn.ExecuteLater(QStringLiteral("INSERT INTO wwl_save_token (token, tbl, docno, at, usr) VALUES (:token, :tbl, :no, :at, :usr)"),
-                 {{QStringLiteral("usr"), user.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(user)},
-                  {QStringLiteral("token"), token},
-                  {QStringLiteral("tbl"), table.trimmed().toLower()},
-                  {QStringLiteral("no"), number.trimmed()},
-                  {QStringLiteral("at"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}});
+                      tokenRow(token, table, number, user));
     QMutexLocker lock(&g_mutex);
     if (auto it = carried().find(&conn); it != carried().end())
         it->notedAt = conn.CommitCount();
@@ -176,11 +184,7 @@ void NoteClaim(TADOConnection &conn, const QString &table, const QString &number
         user = it->user;
     }
     conn.ExecuteAside(kClaimNote,
-                      {{QStringLiteral("usr"), user.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(user)},
-                       {QStringLiteral("token"), token},
-                       {QStringLiteral("tbl"), table.trimmed().toLower()},
-                       {QStringLiteral("no"), number.trimmed()},
-                       {QStringLiteral("at"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}});
+                      tokenRow(token, table, number, user));
     QMutexLocker lock(&g_mutex);
     if (auto it = carried().find(&conn); it != carried().end())
         it->notedAt = conn.CommitCount();
