@@ -628,6 +628,14 @@ DROP INDEX IF EXISTS ix_wwl_xsthd_main_lldno;
 DROP INDEX IF EXISTS ix_wwl_lld_main_lldno;
 DROP INDEX IF EXISTS ix_wwl_jhd_main_lldno;
 DROP INDEX IF EXISTS ix_wwl_thd_main_lldno;
+-- (The first releases' indexes on the receipt, return and loan lines that
+-- the covering indexes of those tables begin with.)
+DROP INDEX IF EXISTS ix_wwl_jhd_main_jhbh_bm_dno;
+DROP INDEX IF EXISTS ix_wwl_jhd_main_bm;
+DROP INDEX IF EXISTS ix_wwl_thd_main_jhbh_bm_dno;
+DROP INDEX IF EXISTS ix_wwl_thd_main_bm;
+DROP INDEX IF EXISTS ix_wwl_jcd_main_jhbh;
+DROP INDEX IF EXISTS ix_wwl_jcd_main_bm;
 
 -- Plan, inquiry and order lines are changed in place when a later document
 -- takes from them (its quantity, flag, number and time): on PostgreSQL their

@@ -492,3 +492,19 @@ CREATE TABLE waYiHaoPinChuKuD (
 );
 CREATE INDEX ix_wayihaopinchukud_mno ON waYiHaoPinChuKuD (Mno);
 CREATE INDEX ix_wayihaopinchukud_dbm ON waYiHaoPinChuKuD (DBM);
+
+-- (The stock documents' line tables of the first releases had an index on
+-- jhbh alone and one on bm alone: the covering indexes above begin with
+-- either, and each index more is written at every line stored or changed.)
+DROP INDEX IF EXISTS ix_wwl_jiechu_main_jhbh;
+DROP INDEX IF EXISTS ix_wwl_jiechu_main_bm;
+DROP INDEX IF EXISTS ix_wwl_hairu_main_jhbh;
+DROP INDEX IF EXISTS ix_wwl_hairu_main_bm;
+DROP INDEX IF EXISTS ix_wwl_chuku_main_jhbh;
+DROP INDEX IF EXISTS ix_wwl_chuku_main_bm;
+DROP INDEX IF EXISTS ix_wwl_ruku_main_jhbh;
+DROP INDEX IF EXISTS ix_wwl_ruku_main_bm;
+DROP INDEX IF EXISTS ix_wwl_dzd_main_jhbh;
+DROP INDEX IF EXISTS ix_wwl_dzd_main_bm;
+DROP INDEX IF EXISTS ix_wwl_djd_main_jhbh;
+DROP INDEX IF EXISTS ix_wwl_djd_main_bm;

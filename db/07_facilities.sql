@@ -380,3 +380,10 @@ LEFT JOIN B_Fandxingtiao f ON f.B_NO = (
     SELECT MAX(p.B_NO) FROM B_Fandxingtiao p
     WHERE p.BB_NO = e.BB_NO AND COALESCE(p.zf, 'N') <> 'Y');
 
+
+-- Tables of earlier releases that this one no longer keeps: an older database
+-- loses them at its next start (a backup holds only this schema's tables).
+-- The highest number issued per number head of the gate pass, the sample
+-- notice and the sample register: every kind now draws its next number from
+-- the numbers stored (a deleted highest number is issued again).
+DROP TABLE IF EXISTS W_DocNoIssued;

@@ -36,6 +36,28 @@
 #include <QThread>
 #include <QTimer>
 
+namespace {
+// The database made, or brought up to this server's schema; false (said on
+// err) when the server may not serve it.
+bool prepareDatabase(const QString &database, QTextStream &err)
+{
+    try {
+        QString notice;
+        Schema::EnsureDatabase(database, QStringLiteral("AppServerSchema"), &notice);
+        // The server serves on; what could not be added is tried again at its next start.
+        if (!notice.isEmpty())
+            err << "警告：" << QString(notice).replace(QLatin1Char('\n'), QLatin1Char(' ')) << Qt::endl;
+        return true;
+    } catch (const Schema::TNotUpgraded &e) {
+        // A newer release's database, or one whose upgrade could not be done now: nothing is served on it.
+        err << "应用服务器不启动：" << e.Message() << Qt::endl;
+    } catch (const TDbError &e) {
+        err << "无法创建数据库：" << e.Message() << Qt::endl;
+    }
+    return false;
+}
+} // namespace
+
 int main(int argc, char *argv[])
 {
     TAppServer::TuneHeap();
@@ -92,16 +114,8 @@ int main(int argc, char *argv[])
         err << "应用服务器不启动：" << refusal << Qt::endl;
         return 1;
     }
-    try {
-        QString notice;
-        Schema::EnsureDatabase(database, QStringLiteral("AppServerSchema"), &notice);
-        // The server serves on; what could not be added is tried again at its next start.
-        if (!notice.isEmpty())
-            err << "警告：" << QString(notice).replace(QLatin1Char('\n'), QLatin1Char(' ')) << Qt::endl;
-    } catch (const TDbError &e) {
-        err << "无法创建数据库：" << e.Message() << Qt::endl;
+    if (!prepareDatabase(database, err))
         return 1;
-    }
 
     // The console's account, as the database grants it.
     if (const QString refusal = ConsoleAccountCheck(config, database); !refusal.isEmpty()) {

@@ -5,13 +5,13 @@
 //
 // The older database is a current one made older as an earlier release left
 // it: without the database's checks (their triggers) and without the
-// schema's stamp. Its lines (ten a document) are spread over the stock
-// documents' line tables, with a few values of older programs among them (a
-// text in a number column that reads as a number, on SQLite, where the
-// upgrade rewrites it after a copy of the file; an impossible date in a
-// header, kept and logged). Then the program's start is timed as a
-// workstation makes it (Schema::EnsureDatabase), and a second start on the
-// database it stamped.
+// schema's generation and stamp. Its lines (ten a document) are spread over
+// the stock documents' line tables, with a few values of older programs
+// among them (a text in a number column that reads as a number, on SQLite,
+// where the upgrade rewrites it and logs the text it held; an impossible
+// date in a header, kept and logged). Then the program's start is timed as
+// a workstation makes it (Schema::EnsureDatabase), and a second start on the
+// database it marked.
 //
 //   bench_upgrade [--lines N]      N document lines (1,000,000 by default)
 
@@ -19,6 +19,7 @@
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/schema.h"
+#include "platform/dataset/schemachecks.h"
 #include "testsupport.h"
 
 #include <QCoreApplication>
@@ -133,7 +134,7 @@ void fillPg(TADOConnection &conn, int lines)
     conn.Execute(u"VACUUM ANALYZE"_s);
 }
 
-// The database as an earlier release left it: no checks' triggers, no stamp.
+// The database as an earlier release left it: no checks' triggers, no generation, no stamp.
 void makeOlder(TADOConnection &conn)
 {
     QStringList drops;
@@ -141,13 +142,13 @@ void makeOlder(TADOConnection &conn)
         TSqlRows q = conn.Query(u"SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'zuvo\\_check\\_%' ESCAPE '\\'"_s);
         while (q.next())
             drops << u"DROP TRIGGER %1"_s.arg(q.value(0).toString());
-        drops << u"PRAGMA user_version = 0"_s;
+        drops << u"PRAGMA application_id = 0"_s << u"PRAGMA user_version = 0"_s;
     } else {
         TSqlRows q = conn.Query(u"SELECT t.tgname, c.relname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
                                 "WHERE NOT t.tgisinternal AND t.tgname LIKE 'zuvo\\_check\\_%'"_s);
         while (q.next())
             drops << u"DROP TRIGGER %1 ON %2"_s.arg(q.value(0).toString(), q.value(1).toString());
-        drops << u"DROP FUNCTION zuvo_schema_stamp()"_s;
+        drops << u"DROP FUNCTION zuvo_schema_generation()"_s << u"DROP FUNCTION zuvo_schema_stamp()"_s;
     }
     for (const QString &d : std::as_const(drops))
         conn.Execute(d);
@@ -201,12 +202,16 @@ int run(int lines)
     qint64 logged = 0;
     {
         TADOConnection conn(u"bench-after"_s, location);
-        logged = count(conn, u"SELECT count(*) FROM wwl_xtrj_log WHERE caidan = '数据检查'"_s);
+        // The values kept (under the checks' window) and the texts rewritten (under the upgrade's).
+        logged = conn.Scalar(u"SELECT count(*) FROM wwl_xtrj_log WHERE caidan IN (:kept, :rewritten)"_s,
+                             {{u"kept"_s, SchemaChecks::LogWindow}, {u"rewritten"_s, Schema::LogWindow}})
+                     .toLongLong();
     }
-    std::printf("first start (the upgrade): %.1f s; values kept and logged: %lld%s\n", upgradeS, qlonglong(logged),
-                pg ? "" : qPrintable(u"; copies of the file beside it: %1"_s.arg(
-                              QDir(temp.path()).entryList({u"*-before-checks-*"_s}, QDir::Files).size())));
-    std::printf("next start (stamped): %.1f ms\n", againMs);
+    // No copy of the file is made: what is rewritten stands in the log with the text it held.
+    const qsizetype files = QDir(temp.path()).entryList({u"*.db"_s}, QDir::Files).size();
+    std::printf("first start (the upgrade): %.1f s; values rewritten or kept, logged: %lld%s\n", upgradeS,
+                qlonglong(logged), pg ? "" : qPrintable(u"; database files in its folder: %1"_s.arg(files)));
+    std::printf("next start (marked): %.1f ms\n", againMs);
     std::printf("RESULT|%s|%lld lines|upgrade %.1f s|next start %.1f ms\n", pg ? "PostgreSQL" : "SQLite",
                 qlonglong(stored), upgradeS, againMs);
     if (pg)

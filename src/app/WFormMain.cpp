@@ -512,5 +512,6 @@ void TWFmmain::ZuvoA16Click()
 void TWFmmain::FormDestroy()
 {
     // Only a file with much free room is compacted on the way out; the menu item always compacts.
-    CompactOnExit(databaseFile(), Settings::DatabasePassword());
+    if (!m_leaveDatabase)
+        CompactOnExit(databaseFile(), Settings::DatabasePassword());
 }

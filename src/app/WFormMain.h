@@ -76,6 +76,10 @@ public:
 
     // Ends the program without the exit question (after a restore).
     void EndProgram();
+    // The start found a database the program may not work on (a newer
+    // release's, or one it could not upgrade): nothing is done to it on the
+    // way out (no compaction).
+    void LeaveDatabaseAlone() { m_leaveDatabase = true; }
     bool Ending() const { return m_ending; }
 
     // The items that close the program and compact the database.
@@ -116,6 +120,7 @@ private:
     QString m_shownMoment;
     bool m_shownOnce = false;
     bool m_ending = false;
+    bool m_leaveDatabase = false;
 };
 
 extern TWFmmain *WFmmain;

@@ -267,6 +267,14 @@ bool reportDatabase(const QString &location, const std::exception_ptr &failure)
     }
     try {
         std::rethrow_exception(failure);
+    } catch (const Schema::TNotUpgraded &e) {
+        // A database this program may not work on as it stands: said, and the start ends.
+        const QString cause = e.Message() == e.Said() ? QString() : e.Message();
+        Shell::MessageWithDetails(nullptr, e.Said(), QStringLiteral("系统提示"),
+                                  e.Why() == Schema::TNotUpgraded::TWhy::Newer ? QMessageBox::Critical
+                                                                                : QMessageBox::Warning,
+                                  cause);
+        return false;
     } catch (const TDbError &e) {
         // SQLite: the login dialog's busy message tells it, as it always has.
         if (!Dialect::IsPostgres(location))
@@ -321,18 +329,31 @@ int CheckProgram(QCoreApplication &app)
         TADOConnection conn(QStringLiteral("check"), location);
         conn.Open();
         out << "用户：" << conn.Scalar(QStringLiteral("SELECT count(*) FROM wwl_user")).toInt() << " 个" << Qt::endl;
+        const Schema::TMark mark = Schema::ReadMark(conn);
+        out << "数据库结构：第 " << mark.generation << " 代"
+            << (mark == Schema::ProgramMark() ? "，已是本程序的" : "，没有更新到本程序的") << Qt::endl;
         // An upgrade that could not be done is a fault to the installer: its words and causes.
         if (!notice.isEmpty()) {
             err << "数据库 " << Dialect::Display(location) << " 没有完成更新："
                 << QString(notice).replace(QStringLiteral("\n\n"), QStringLiteral("\n")) << Qt::endl;
-            return 1;
+            return CheckExit::Failed;
         }
+    } catch (const Schema::TNotUpgraded &e) {
+        err << "数据库 " << Dialect::Display(location) << "：" << e.Said() << Qt::endl;
+        if (e.Message() != e.Said())
+            err << "原因：" << e.Message() << Qt::endl;
+        switch (e.Why()) {
+        case Schema::TNotUpgraded::TWhy::Newer: return CheckExit::NewerDatabase;
+        case Schema::TNotUpgraded::TWhy::Busy: return CheckExit::LockNotTaken;
+        case Schema::TNotUpgraded::TWhy::Lost: break;
+        }
+        return CheckExit::Failed;
     } catch (const TDbError &e) {
         err << "无法打开数据库 " << Dialect::Display(location) << "：" << e.Message() << Qt::endl;
-        return 1;
+        return CheckExit::Failed;
     }
     if (!app.arguments().contains(QStringLiteral("--server")))
-        return 0;
+        return CheckExit::Ok;
     QTextStream in(stdin);
     const QString user = in.readLine().trimmed();
     const QString password = in.readLine();
@@ -344,10 +365,10 @@ int CheckProgram(QCoreApplication &app)
     } catch (const TDbError &e) {
         err << "无法登录应用服务器 " << Settings::ServerAddress() << ':' << Settings::ServerPort() << "：" << e.Message()
             << Qt::endl;
-        return 1;
+        return CheckExit::Failed;
     }
     out << "应用服务器：" << Settings::ServerAddress() << ':' << Settings::ServerPort() << " 已登录" << Qt::endl;
-    return 0;
+    return CheckExit::Ok;
 }
 
 int RunProgram(QApplication &app, const TStartupHooks &hooks)
@@ -439,6 +460,7 @@ int RunProgram(QApplication &app, const TStartupHooks &hooks)
     if (loginFacts)
         SetLoginFacts(*loginFacts);
     if (!reportDatabase(location, databaseFailure)) {
+        WFmmain->LeaveDatabaseAlone();
         delete WFmmain;
         WFmmain = nullptr;
         delete FmLoginImage;

@@ -20,13 +20,25 @@ int RunProgram(QApplication &app, const TStartupHooks &hooks = {});
 
 // "ZuvoMD --check [--server]": starts as far as the database without a window,
 // for an installer who wants to know that a program folder works: names the
-// program's folder and its database, makes the database at the first start as
-// the program does, reads its users and answers 0, or names the fault on
-// standard error and answers 1. With --server it also logs in to the
+// program's folder and its database, makes or upgrades the database as the
+// program's start does, reads its users and the generation of its schema and
+// answers CheckExit::Ok, or names the fault on standard error and answers one
+// of CheckExit's other codes. With --server it also logs in to the
 // application server (started from the program's folder when none answers)
 // with the user code and the password read as two lines from standard input.
 // It needs no display: a core application object serves.
 int CheckProgram(class QCoreApplication &app);
+// What "ZuvoMD --check" answers (docs/administrator.md lists them).
+namespace CheckExit {
+inline constexpr int Ok = 0;
+// The database cannot be opened, its upgrade is not complete (or stopped on a
+// connection lost), or the application server refused the login.
+inline constexpr int Failed = 1;
+// A newer release upgraded the database: this program changes nothing in it.
+inline constexpr int NewerDatabase = 3;
+// Another program held the database past the lock wait: not upgraded, nothing changed.
+inline constexpr int LockNotTaken = 4;
+} // namespace CheckExit
 
 // The warning about the file that holds the database password (readable by
 // other users, or not readable at all); empty when there is nothing to say.

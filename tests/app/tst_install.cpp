@@ -6,10 +6,12 @@
 // Also the warning about a database password that others can read.
 
 #include "app/menuregistry.h"
+#include "app/startup.h"
 #include "core/settings.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/dbsettings.h"
 #include "platform/dataset/dialect.h"
+#include "platform/dataset/schema.h"
 #include "platform/dataset/schemachecks.h"
 #include "platform/shell/inifile.h"
 #include "serverconfig.h"
@@ -163,6 +165,8 @@ private slots:
     void passwordWarning();
     void workstationsStartTogetherOnAnOlderDatabase();
     void checkNamesAFailedUpgrade();
+    void checkLeavesANewerDatabaseAlone();
+    void checkWaitsForTheLockWithinItsWait();
 
     void readmeCommandsOnPostgres();
 
@@ -629,14 +633,16 @@ QString TestInstall::olderDatabaseWorkstation(QString &location)
         QFile f(location);
         f.open(QIODevice::WriteOnly);   // an empty file is an empty SQLite database
     }
-    TestDb::LoadOlderDatabase(location, QFINDTESTDATA("../upgrade/fixtures/schemas/20261215-011037-17deb0e.sql"));
+    TestDb::LoadOlderDatabase(location, QFINDTESTDATA("../upgrade/fixtures/schemas/20261215-115749-a1f56b2.sql"));
     return ws;
 }
 
 // Four workstations started at the same moment on a database of the older
-// program (the morning after the update): each answers, none names a fault;
-// one of them upgraded it: the checks are there, each value they would
-// refuse is logged once, and an SQLite file was copied once.
+// program (the morning after the update): each answers, none names a fault,
+// and each went on with the database of this program's schema; one of them
+// upgraded it: the checks are there, each value they would refuse is logged
+// once, and no copy of an SQLite file was made (the texts it rewrote stand
+// in the log as they were).
 void TestInstall::workstationsStartTogetherOnAnOlderDatabase()
 {
     QString location;
@@ -654,7 +660,9 @@ void TestInstall::workstationsStartTogetherOnAnOlderDatabase()
         const QString err = QString::fromUtf8(p->readAllStandardError());
         QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0, qPrintable(err));
         QVERIFY2(!err.contains(QStringLiteral("数据库")), qPrintable(err));
-        QVERIFY(QString::fromUtf8(p->readAllStandardOutput()).contains(QStringLiteral("用户：")));
+        const QString out = QString::fromUtf8(p->readAllStandardOutput());
+        QVERIFY(out.contains(QStringLiteral("用户：")));
+        QVERIFY2(out.contains(QStringLiteral("数据库结构：第 %1 代，已是本程序的").arg(Schema::Generation())), qPrintable(out));
     }
     {
         TADOConnection c(QStringLiteral("after-starts"), location);
@@ -669,7 +677,66 @@ void TestInstall::workstationsStartTogetherOnAnOlderDatabase()
     if (TestDb::Postgres())
         TestDb::DropPg(location);
     else
-        QCOMPARE(QDir(ws + QStringLiteral("/data")).entryList({QStringLiteral("*-before-checks-*")}, QDir::Files).size(), 1);
+        QCOMPARE(QDir(ws + QStringLiteral("/data")).entryList({QStringLiteral("*.db")}, QDir::Files),
+                 QStringList{QStringLiteral("ZuvoMD.db")});
+}
+
+// "--check" on a database a newer release upgraded: it changes nothing in
+// it (its dump the same before and after), says so on standard error and
+// answers its own code; the program's start says the same.
+void TestInstall::checkLeavesANewerDatabaseAlone()
+{
+    QString location;
+    const QString ws = olderDatabaseWorkstation(location);
+    QVERIFY(!ws.isEmpty());
+    TRun r = run(ws + QStringLiteral("/ZuvoMD"), {QStringLiteral("--check")}, {}, programEnv());
+    QVERIFY2(r.exitCode == CheckExit::Ok, qPrintable(failure(r)));
+    {
+        // A newer release's upgrade: its generation, its stamp, a table this program does not know.
+        TADOConnection c(QStringLiteral("newer-release"), location);
+        c.Execute(QStringLiteral("CREATE TABLE zz_newer (id INTEGER PRIMARY KEY, t TEXT)"));
+        c.Execute(QStringLiteral("DROP TABLE wwl_save_token"));
+        TTransaction trans(c);
+        Schema::WriteMark(c, Schema::TMark{Schema::Generation() + 1, 55555});
+        trans.Commit();
+    }
+    const QString before = TestDb::Dump(location);
+    r = run(ws + QStringLiteral("/ZuvoMD"), {QStringLiteral("--check")}, {}, programEnv());
+    QCOMPARE(r.exitCode, CheckExit::NewerDatabase);
+    QVERIFY2(r.err.contains(QStringLiteral("数据库已由较新版本的程序更新，请先更新本程序。")), qPrintable(r.err));
+    QVERIFY2(!r.out.contains(QStringLiteral("用户：")), qPrintable(r.out));
+    QCOMPARE(TestDb::Dump(location), before);
+    if (TestDb::Postgres())
+        TestDb::DropPg(location);
+}
+
+// "--check" on a database that needs an upgrade while another program holds
+// the write lock past the lock wait (LockWaitSeconds): it says so as it
+// waits, then answers its own code, the database unchanged; once the lock
+// is let go it upgrades and answers 0.
+void TestInstall::checkWaitsForTheLockWithinItsWait()
+{
+    QString location;
+    const QString ws = olderDatabaseWorkstation(location);
+    QVERIFY(!ws.isEmpty());
+    TIniFile(ws + QStringLiteral("/ServerConfig.ini")).WriteString(QStringLiteral("Database"), QStringLiteral("LockWaitSeconds"),
+                                                                  QStringLiteral("5"));
+    const QString before = TestDb::Dump(location);
+    {
+        // Another program's hold on the writers' lock (SQLite: the file's; PostgreSQL: the advisory lock).
+        TADOConnection holder(QStringLiteral("lock-holder"), location);
+        holder.BeginTrans();
+        const TRun r = run(ws + QStringLiteral("/ZuvoMD"), {QStringLiteral("--check")}, {}, programEnv());
+        holder.RollbackTrans();
+        QCOMPARE(r.exitCode, CheckExit::LockNotTaken);
+        QVERIFY2(r.out.contains(QStringLiteral("数据库更新：数据库正被其他程序使用")), qPrintable(r.out));
+        QVERIFY2(r.err.contains(QStringLiteral("数据库需要更新，但已等待")), qPrintable(r.err));
+    }
+    QCOMPARE(TestDb::Dump(location), before);
+    const TRun r = run(ws + QStringLiteral("/ZuvoMD"), {QStringLiteral("--check")}, {}, programEnv());
+    QVERIFY2(r.exitCode == CheckExit::Ok, qPrintable(failure(r)));
+    if (TestDb::Postgres())
+        TestDb::DropPg(location);
 }
 
 // "--check" on a database whose upgrade could not be done (here: its

@@ -234,6 +234,37 @@ private slots:
         QVERIFY(fm_data == nullptr);
     }
 
+    void wholeStartupOnANewerDatabase()
+    {
+        // A database a newer release upgraded: the start says so in words and
+        // ends before the login, the database as it was (no compaction on the way out).
+        TTestProgram p;
+        {
+            TADOConnection c("newer-release", p.DatabaseFile());
+            TTransaction trans(c);
+            Schema::WriteMark(c, Schema::TMark{Schema::Generation() + 1, 4242});
+            trans.Commit();
+        }
+        const QString before = TestDb::Dump(p.DatabaseFile());
+        TMessageRecorder msgs;
+        fm_data = nullptr;
+        bool asked = false, shown = false;
+        TStartupHooks hooks;
+        hooks.login = [&](TWFMlogin *dlg) {
+            asked = true;
+            dlg->Button3Click();
+        };
+        hooks.mainShown = [&](TWFmmain *) { shown = true; };
+        const int rc = RunProgram(*qobject_cast<QApplication *>(QCoreApplication::instance()), hooks);
+        QCOMPARE(rc, 1);
+        QVERIFY(!asked);
+        QVERIFY(!shown);
+        QVERIFY2(msgs.Saw("数据库已由较新版本的程序更新，请先更新本程序。"), qPrintable(msgs.Texts().join('\n')));
+        QCOMPARE(TestDb::Dump(p.DatabaseFile()), before);
+        TADOConnection c("newer-after", p.DatabaseFile());
+        QCOMPARE(Schema::ReadMark(c).generation, Schema::Generation() + 1);
+    }
+
     void wholeStartupWithLogin()
     {
         TTestProgram p;

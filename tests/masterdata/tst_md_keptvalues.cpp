@@ -42,7 +42,7 @@ public:
             QFile f(DatabaseFile());
             f.open(QIODevice::WriteOnly);   // an empty file is an empty SQLite database
         }
-        TestDb::LoadOlderDatabase(DatabaseFile(), QFINDTESTDATA("../upgrade/fixtures/schemas/20261215-011037-17deb0e.sql"));
+        TestDb::LoadOlderDatabase(DatabaseFile(), QFINDTESTDATA("../upgrade/fixtures/schemas/20261215-115749-a1f56b2.sql"));
         Schema::EnsureDatabase(DatabaseFile(), u"older-start"_s, &startNotice);
         DataModule();
         Login(u"MG417"_s);   // (its rights are the fixture's seed rows: every right)

@@ -52,7 +52,7 @@ public:
             }
         }
         if (older)
-            TestDb::LoadOlderDatabase(location, QFINDTESTDATA("../upgrade/fixtures/schemas/20261215-011037-17deb0e.sql"));
+            TestDb::LoadOlderDatabase(location, QFINDTESTDATA("../upgrade/fixtures/schemas/20261215-115749-a1f56b2.sql"));
         if (open)
             Start();
     }
@@ -102,6 +102,15 @@ QVariant scalar(const QString &location, const QString &sql)
     return c.Scalar(sql);
 }
 
+// The texts the upgrade rewrote as numbers, logged as they were.
+int rewritesLogged(const QString &location, const QString &like)
+{
+    TADOConnection c(newName("log"), location);
+    return c.Scalar(QStringLiteral("SELECT count(*) FROM wwl_xtrj_log WHERE caidan = :w AND jl LIKE :j"),
+                    {{QStringLiteral("w"), Schema::LogWindow}, {QStringLiteral("j"), like}})
+        .toInt();
+}
+
 int logged(const QString &location, const QString &like)
 {
     TADOConnection c(newName("log"), location);
@@ -128,6 +137,7 @@ private slots:
     void oldBadValuesAreSavedOnOtherColumns();
     void postgresChecksOfTheEarlierFormBecomeTriggers();
     void installedAgainChangesNothing();
+    void checksPutAsideAndBack();
     void startsTogetherUpgradeOnce();
     void upgradeWaitsATryAtATime();
     void upgradeGivesUpWithinTheLockWait();
@@ -248,13 +258,16 @@ void TestDbChecks::upgradeRewritesKeepsAndLogs()
                  u"integer"_s);
         QCOMPARE(scalar(db.location, u"SELECT InPrice FROM wwl_main WHERE bm = 'HP0001'"_s).toString(), u"abc"_s);
         QCOMPARE(logged(db.location, u"%单价1%abc%"_s), 1);
-        // Rewritten after a copy of the file, which holds the rows as they were.
-        const QStringList copies = QDir(db.dir.path()).entryList({u"ZuvoMD-before-checks-*.db"_s});
-        QCOMPARE(copies.size(), 1);
-        QCOMPARE(scalar(db.dir.filePath(copies.first()), u"SELECT OutPrice FROM wwl_main WHERE bm = 'HP0001'"_s)
-                     .toString(),
-                 u"１２"_s);
-        QVERIFY(scalar(db.location, u"PRAGMA user_version"_s).toInt() != 0);
+        // No copy of the file: each text rewritten stands in the log as it
+        // was, with what finds its row again.
+        QCOMPARE(QDir(db.dir.path()).entryList({u"*.db"_s}, QDir::Files), QStringList{u"ZuvoMD.db"_s});
+        QCOMPARE(rewritesLogged(db.location, u"%"_s), 5);
+        QCOMPARE(rewritesLogged(db.location, u"%wwl_main.OutPrice，bm = HP0001）保存的“１２”已改写为数字 12"_s), 1);
+        QCOMPARE(rewritesLogged(db.location, u"%wwl_main.Price，bm = HP0001）保存的“1,234.5”已改写为数字 1234.5"_s), 1);
+        QCOMPARE(rewritesLogged(db.location, u"%wwl_main.DepotUp，bm = HP0001）保存的“”已改为空值"_s), 1);
+        const QString lineId = scalar(db.location, u"SELECT id FROM wwl_lld_main WHERE jhbh = 'DH23020001'"_s).toString();
+        QCOMPARE(rewritesLogged(db.location, u"%wwl_lld_main.jj，id = %1）保存的“”已改为空值"_s.arg(lineId)), 1);
+        QCOMPARE(scalar(db.location, u"PRAGMA user_version"_s).toInt(), Schema::Stamp());
     }
     // The old bad date is kept and logged.
     QCOMPARE(scalar(db.location, u"SELECT M_JiaoH FROM M_ZhShChJH_Main WHERE M_XH = '1'"_s).toString(),
@@ -599,6 +612,43 @@ void TestDbChecks::postgresChecksOfTheEarlierFormBecomeTriggers()
     QCOMPARE(logged(db.location, u"%回复交货期%2026/02/31%"_s), 1);
 }
 
+// A copy of many rows puts a table's checks aside inside its transaction and
+// back before it commits (SchemaChecks::AsideStatements, BackStatements):
+// meanwhile a value the checks refuse is written; once back, the checks are
+// this program's and refuse the next one. A transaction that ends without
+// them back rolls back, and the checks are there as they were.
+void TestDbChecks::checksPutAsideAndBack()
+{
+    TCheckedDb db(false);
+    const bool sqlite = !TestDb::Postgres();
+    QVERIFY(!SchemaChecks::AsideStatements(u"wwl_main"_s, sqlite).isEmpty());
+    QVERIFY(SchemaChecks::AsideStatements(u"wwl_no_such_table"_s, sqlite).isEmpty());
+    {
+        TADOConnection c(newName("aside"), db.location);
+        TTransaction trans(c);
+        for (const QString &s : SchemaChecks::AsideStatements(u"WWL_MAIN"_s, sqlite))
+            c.Execute(s);
+        QVERIFY(!SchemaChecks::Present(c));
+        c.Execute(u"INSERT INTO wwl_main (bm, InPrice) VALUES (:b, :p)"_s, {{u"b"_s, u"HPA"_s}, {u"p"_s, u"NaN"_s}});
+        for (const QString &s : SchemaChecks::BackStatements(u"wwl_main"_s, sqlite))
+            c.Execute(s);
+        QVERIFY(SchemaChecks::Present(c));
+        trans.Commit();
+    }
+    QCOMPARE(scalar(db.location, u"SELECT count(*) FROM wwl_main WHERE bm = 'HPA'"_s).toInt(), 1);
+    QVERIFY(!plain(db.location, u"INSERT INTO wwl_main (bm, InPrice) VALUES (?, ?)"_s, {u"HPB"_s, u"NaN"_s}).ok);
+    {
+        TADOConnection c(newName("aside-only"), db.location);
+        TTransaction trans(c);
+        for (const QString &s : SchemaChecks::AsideStatements(u"wwl_main"_s, sqlite))
+            c.Execute(s);
+        QVERIFY(!SchemaChecks::Present(c));
+    }
+    TADOConnection c(newName("after"), db.location);
+    QVERIFY(SchemaChecks::Present(c));
+    QVERIFY(!plain(db.location, u"INSERT INTO wwl_main (bm, InPrice) VALUES (?, ?)"_s, {u"HPC"_s, u"NaN"_s}).ok);
+}
+
 // The checks made again on a database that has them: the same checks, no
 // value logged twice, and the start after finds them there (one read).
 void TestDbChecks::installedAgainChangesNothing()
@@ -608,20 +658,23 @@ void TestDbChecks::installedAgainChangesNothing()
     QVERIFY(before > 0);
     TADOConnection c(newName("again"), db.location);
     QVERIFY(SchemaChecks::Present(c));
-    const SchemaChecks::TInstalled again = SchemaChecks::Install(c, db.location);
+    const int rewrites = rewritesLogged(db.location, u"%"_s);
+    const SchemaChecks::TInstalled again = SchemaChecks::Install(c);
     QVERIFY(again.kept > 0);
     QCOMPARE(again.rewritten, 0);
-    QVERIFY(again.copy.isEmpty());
+    QCOMPARE(rewritesLogged(db.location, u"%"_s), rewrites);
     QVERIFY(SchemaChecks::Present(c));
     QCOMPARE(logged(db.location, u"%"_s), before);
     QVERIFY(!plain(db.location, u"UPDATE M_ZhShChJH_Main SET M_JiaoH = ? WHERE M_XH = '2'"_s, {u"2026-02-30"_s}).ok);
     QVERIFY(!plain(db.location, u"INSERT INTO wwl_main (bm, InPrice) VALUES (?, ?)"_s, {u"HPX"_s, u"NaN"_s}).ok);
 }
 
-// Four workstations starting at the same moment on an older database: one
-// upgrades (under the write lock, where it reads what is there), the others
-// wait for it and find it done; none is told of a failure, the checks are made
-// once and each kept value is logged once (SQLite: one copy of the file).
+// Four workstations starting at the same moment on an older database (on
+// SQLite one whose texts are to be rewritten): one upgrades (under the write
+// lock, where it reads what is there), the others wait for it and find it
+// done; none is told of a failure, none goes on before the database is this
+// program's, the checks are made once and each kept value is logged once;
+// no copy of the file is made.
 void TestDbChecks::startsTogetherUpgradeOnce()
 {
     TCheckedDb db(true, false);
@@ -644,6 +697,10 @@ void TestDbChecks::startsTogetherUpgradeOnce()
                 std::this_thread::yield();
             try {
                 said[i] = db.Start();
+                // What the start went on with: this program's schema.
+                TADOConnection c(newName("went-on"), db.location);
+                if (!(Schema::ReadMark(c) == Schema::ProgramMark()))
+                    said[i] = u"went on with the older schema"_s;
             } catch (const TDbError &e) {
                 said[i] = e.Message();
             }
@@ -663,8 +720,10 @@ void TestDbChecks::startsTogetherUpgradeOnce()
         QVERIFY(SchemaChecks::Present(c));
     }
     QCOMPARE(logged(db.location, u"%"_s), TestDb::Postgres() ? 3 : 4);
-    if (!TestDb::Postgres())
-        QCOMPARE(QDir(db.dir.path()).entryList({u"*-before-checks-*"_s}, QDir::Files).size(), 1);
+    if (!TestDb::Postgres()) {
+        QCOMPARE(QDir(db.dir.path()).entryList({u"*.db"_s}, QDir::Files), QStringList{u"ZuvoMD.db"_s});
+        QCOMPARE(rewritesLogged(db.location, u"%"_s), 5);
+    }
     QVERIFY(!plain(db.location, u"UPDATE M_ZhShChJH_Main SET M_JiaoH = ? WHERE M_XH = '2'"_s, {u"2026-02-30"_s}).ok);
 }
 
@@ -816,9 +875,11 @@ void TestDbChecks::upgradeWaitsATryAtATime()
 }
 
 // A hold that outlasts the start's lock wait: the start gives up at it (not
-// later), unstamped, its words said on PostgreSQL (SQLite's start says
-// nothing: the program's own first write tells a busy file); the tables done
-// before the held one keep their checks; the next start does the rest.
+// later), unstamped, its words said. On SQLite (the file's write lock held)
+// it goes no further: nothing changed, and the program ends with its words
+// rather than work on the older schema. On PostgreSQL (a table held) the
+// tables done before the held one keep their checks. The next start does
+// the rest.
 void TestDbChecks::upgradeGivesUpWithinTheLockWait()
 {
     TCheckedDb db(true, TestDb::Postgres());
@@ -828,12 +889,19 @@ void TestDbChecks::upgradeGivesUpWithinTheLockWait()
     TDbLimits shorter = limits;
     shorter.lockWaitMs = 3 * UpgradeWaits::kTryMs;
     QString notice;
+    bool busy = false;
+    const QString before = TestDb::Postgres() ? QString() : TestDb::Dump(db.location);
     {
         THolder holder(db.location);
         TADOConnection::SetDefaultLimits(shorter);
         QElapsedTimer took;
         took.start();
-        notice = db.Start();
+        try {
+            notice = db.Start();
+        } catch (const Schema::TNotUpgraded &e) {
+            notice = e.Said();
+            busy = e.Why() == Schema::TNotUpgraded::TWhy::Busy;
+        }
         const qint64 ms = took.elapsed();
         TADOConnection::SetDefaultLimits(limits);
         QVERIFY2(ms < 10 * shorter.lockWaitMs, qPrintable(QString::number(ms)));
@@ -851,7 +919,10 @@ void TestDbChecks::upgradeGivesUpWithinTheLockWait()
             plain(db.location, u"UPDATE M_ZhShChJH_Main SET M_JiaoH = ? WHERE M_XH = '2'"_s, {u"2026-02-30"_s});
         QVERIFY2(held.ok, qPrintable(held.text));
     } else {
-        QVERIFY2(notice.isEmpty(), qPrintable(notice));
+        // The start goes no further with the older schema, says why, and changed nothing.
+        QVERIFY(busy);
+        QVERIFY2(notice.startsWith(u"数据库需要更新，但已等待 "_s), qPrintable(notice));
+        QCOMPARE(TestDb::Dump(db.location), before);
     }
     QCOMPARE(db.Start(), QString());
     QVERIFY(stamped(db.location));

@@ -11,6 +11,7 @@
 #include "platform/dataset/dialect.h"
 #include "platform/dataset/schema.h"
 #include "platform/dataset/schemachecks.h"
+#include "platform/dataset/schemamodel.h"
 #include "platform/grid/gridproxy.h"
 #include "platform/shell/inifile.h"
 
@@ -111,11 +112,7 @@ QString templateName()
     if (!name.isEmpty())
         return name;
     QCryptographicHash h(QCryptographicHash::Sha1);
-    for (const QString &f : Schema::Files()) {
-        QFile file(f);
-        if (file.open(QIODevice::ReadOnly))
-            h.addData(file.readAll());
-    }
+    h.addData(SchemaModel::Current().Text().toUtf8());
     for (const QString &s : Dialect::SchemaPrologue(Dialect::Kind::Postgres))
         h.addData(s.toUtf8());
     // What the schema's creation adds after the files: a template made by a

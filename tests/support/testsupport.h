@@ -74,6 +74,19 @@ void KeepOlderValue(const QString &table, const QString &update);
 // otherwise does at most once a second). Throws TDbError where the server
 // cannot hand them over at once (before PostgreSQL 15).
 qint64 RowsReadPg(TADOConnection &conn, const QStringList &tables);
+// What the database at location holds, as text: its tables and their
+// columns, its indexes and views, its triggers (on PostgreSQL with their
+// functions and the constraints), the mark of its schema, and every row of
+// every table. Two dumps are the same when nothing in it changed.
+QString Dump(const QString &location);
+// The start of a release made before the schema's generation (that of
+// schemaFile, a fixture of tests/upgrade/fixtures/schemas) on the database at
+// location, as it leaves it: the tables, columns and indexes of its schema
+// that the database lacks made; its checks in their earlier form (SQLite:
+// every table's triggers of that form in place of this program's;
+// PostgreSQL: the NOT VALID constraints on its date columns); its own stamp
+// written over this program's, the generation left as it found it.
+void UpgradeAsOlderRelease(const QString &location, const QString &schemaFile, int stamp);
 } // namespace TestDb
 
 // A temporary program folder with its database made from the schema: the file

@@ -1,9 +1,11 @@
-// Every earlier schema upgrades, on SQLite and (as tst_everyschema_pg) on
-// PostgreSQL: a database as each earlier program made it, with the odd rows
-// such a program let through (fixtures/schemas, made from the repository's
-// history by scripts/schemafixtures), is opened by this program's start; it
-// is then current (every table, column and index of the schema files, the
-// database's checks, the stamp), its odd rows are as the upgrade keeps them,
+// Every earlier release's schema upgrades, on SQLite and (as
+// tst_everyschema_pg) on PostgreSQL: a database as each release a firm could
+// hold made it, with the odd rows such a program let through
+// (fixtures/schemas, made from the releases of fixtures/releases.txt by
+// scripts/schemafixtures), is opened by this program's start; it is then
+// current (every table, column and index of the schema files, no table or
+// index but theirs, the database's checks, the mark), its odd rows are as the
+// upgrade keeps them,
 // every window family opens and saves a document on it, the document's
 // change mark as older writers left marks (none, empty, a padded zero), and
 // the goods dialog saves the older goods.
@@ -139,14 +141,17 @@ void TestEverySchema::initTestCase()
     QVERIFY(m_current.size() > 1000);
 }
 
-// One fixture for each schema the history of db/ holds, oldest first; the
-// script says whether they are all there and up to date.
+// One fixture for each release whose schema differs from the one before
+// it, this release's among them; the script says whether they are all there
+// and up to date.
 void TestEverySchema::fixturesAreThere()
 {
     const QString dir = QFINDTESTDATA("fixtures/schemas");
     QVERIFY(!dir.isEmpty());
     const QStringList files = QDir(dir).entryList({u"*.sql"_s}, QDir::Files, QDir::Name);
-    QVERIFY2(files.size() >= 25, qPrintable(files.join(u' ')));
+    for (const QString &release : {u"-a1f56b2.sql"_s, u"-f5c207f.sql"_s, u"this-release.sql"_s})
+        QVERIFY2(!files.filter(release).isEmpty(), qPrintable(release + u": "_s + files.join(u' ')));
+    QVERIFY2(files.size() >= 8, qPrintable(files.join(u' ')));
 }
 
 void TestEverySchema::upgradesAndSaves_data()
@@ -187,11 +192,22 @@ void TestEverySchema::upgradesAndSaves()
 
     // Current: every table, column and index of the schema files, the checks, the stamp.
     TADOConnection conn(newName("after"), f.Program().DatabaseFile());
-    QStringList missing = QStringList((m_current - shapeOf(conn)).values());
+    const QSet<QString> shape = shapeOf(conn);
+    QStringList missing = QStringList((m_current - shape).values());
     missing.sort();
     QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u", ")));
+    // No table and no index but this schema's (those of earlier releases it retires are gone).
+    auto tablesAndIndexes = [](const QSet<QString> &s) {
+        QSet<QString> out;
+        for (const QString &e : s)
+            out.insert(e.startsWith(u"index "_s) ? e : e.section(u'.', 0, 0));
+        return out;
+    };
+    QStringList extra = QStringList((tablesAndIndexes(shape) - tablesAndIndexes(m_current)).values());
+    extra.sort();
+    QVERIFY2(extra.isEmpty(), qPrintable(extra.join(u", ")));
     QVERIFY(SchemaChecks::Present(conn));
-    QVERIFY(conn.Scalar(conn.IsSqlite() ? u"PRAGMA user_version"_s : u"SELECT zuvo_schema_stamp()"_s).toInt() != 0);
+    QCOMPARE(Schema::ReadMark(conn), Schema::ProgramMark());
     // A second start finds nothing to do.
     QString again;
     QVERIFY(!Schema::EnsureDatabase(f.Program().DatabaseFile(), newName("again"), &again));

@@ -393,6 +393,9 @@ void TADOConnection::openHere(bool ask)
         if (m_open.load())
             return;
     }
+    // What the session held is gone with it: no session is made anew under a hold.
+    if (m_sessionHolds.load() > 0)
+        lost(QStringLiteral("会话的锁随连接失去"), QString());
     // The call's deadline has passed already (its check above was cut): no
     // connection is tried anew under it, the call fails now.
     if (cut())

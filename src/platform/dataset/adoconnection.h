@@ -277,6 +277,22 @@ public:
     private:
         TADOConnection &m_conn;
     };
+    // What the connection holds of its session on the database server (a
+    // session-level lock): while a hold lives, a connection that the server
+    // closed or that broke is not opened anew; every call fails as
+    // unreachable instead, so that no work meant under the session's lock
+    // runs without it. (Made and ended on the thread that uses the
+    // connection's calls.)
+    class TSessionHold {
+    public:
+        explicit TSessionHold(TADOConnection &conn);
+        ~TSessionHold();
+        TSessionHold(const TSessionHold &) = delete;
+        TSessionHold &operator=(const TSessionHold &) = delete;
+
+    private:
+        TADOConnection &m_conn;
+    };
     // How many times a commit went out and the connection broke before its
     // answer (whether it was done is not known).
     quint64 UnknownCommits() const { return m_unknownCommits; }
@@ -436,6 +452,7 @@ private:
     quint64 m_notedAt = 0;                  // m_unreachedCount at the last NoteUnreached
     TUnreached m_noted = TUnreached::None;  // what it noted
     std::atomic<int> m_actionDepth{0};           // TActionScope's nesting
+    std::atomic<int> m_sessionHolds{0};          // TSessionHold's nesting
     std::atomic<quint64> m_actionUnreached{0};   // m_unreachedCount when the outermost scope began
     quint64 m_unknownCommits = 0;
     quint64 m_busyCount = 0;

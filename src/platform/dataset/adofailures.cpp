@@ -1,6 +1,7 @@
 // TADOConnection's failures that are no statement's own (adoconnection.h):
 // the database server gone, and the database's own limits (a lock waited for
-// past its wait, a statement past its time) said as the busy database.
+// past its wait, a statement past its time) said as the busy database; and
+// the hold of a session, under which a connection gone is not made anew.
 
 #include "platform/dataset/adoconnection.h"
 
@@ -33,4 +34,14 @@ void TADOConnection::markBusy(TDbError &e)
         return;
     e.SetUnreached(TUnreached::DatabaseBusy);
     ++m_busyCount;
+}
+
+TADOConnection::TSessionHold::TSessionHold(TADOConnection &conn) : m_conn(conn)
+{
+    m_conn.m_sessionHolds.fetch_add(1);
+}
+
+TADOConnection::TSessionHold::~TSessionHold()
+{
+    m_conn.m_sessionHolds.fetch_sub(1);
 }

@@ -1,10 +1,10 @@
 #include "platform/dataset/dialect.h"
 
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/schemamodel.h"
 #include "platform/dataset/textmemo.h"
 
 #include <QDir>
-#include <QFile>
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
@@ -92,20 +92,13 @@ const QHash<QString, QString> &schemaSpellings()
 {
     static const QHash<QString, QString> spellings = [] {
         QHash<QString, QString> h;
-        const QDir dir(QStringLiteral(":/db"));
-        const QStringList files = dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
-        for (const QString &f : files) {
-            QFile file(dir.filePath(f));
-            if (!file.open(QIODevice::ReadOnly))
-                continue;
-            const QString text = QString::fromUtf8(file.readAll());
-            forEachWord(text, [&](const TToken &t) {
-                const QString w = wordAt(text, t);
-                const QString key = w.toLower();
-                if (!h.contains(key))
-                    h.insert(key, w);
-            });
-        }
+        const QString &text = SchemaModel::Current().Text();
+        forEachWord(text, [&](const TToken &t) {
+            const QString w = wordAt(text, t);
+            const QString key = w.toLower();
+            if (!h.contains(key))
+                h.insert(key, w);
+        });
         return h;
     }();
     return spellings;

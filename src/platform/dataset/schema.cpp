@@ -4,15 +4,14 @@
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/dialect.h"
 #include "platform/dataset/schemachecks.h"
+#include "platform/dataset/schemamodel.h"
+#include "platform/dataset/schemasteps.h"
 #include "platform/dataset/upgradewaits.h"
 
-#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
-#include <QRegularExpression>
-#include <QSet>
 #include <optional>
 
 namespace Schema {
@@ -28,57 +27,26 @@ QStringList Files()
 
 QStringList Statements(const QString &text)
 {
-    QStringList out;
-    QString current;
-    const QStringList lines = text.split('\n');
-    for (QString line : lines) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        const QString trimmed = line.trimmed();
-        if (trimmed.startsWith(QLatin1String("--")) || (trimmed.isEmpty() && current.isEmpty()))
-            continue;
-        current += line + '\n';
-        if (trimmed.endsWith(';')) {
-            QString stmt = current.trimmed();
-            stmt.chop(1);
-            if (!stmt.trimmed().isEmpty())
-                out << stmt;
-            current.clear();
-        }
-    }
-    if (!current.trimmed().isEmpty())
-        out << current.trimmed();
-    return out;
+    return SchemaModel::Statements(text);
 }
 
 namespace {
-void runStatements(TADOConnection &conn, const QStringList &files)
+void runStatements(TADOConnection &conn, const QList<SchemaModel::TFile> &files)
 {
     for (const QString &s : Dialect::SchemaPrologue(conn.Kind()))
         conn.Execute(s);
-    for (const QString &file : files) {
-        QFile f(file);
-        if (!f.open(QIODevice::ReadOnly))
-            throw TDbError(QStringLiteral("无法读取数据库结构文件 %1").arg(file));
-        const QStringList stmts = Statements(QString::fromUtf8(f.readAll()));
-        for (const QString &s : stmts) {
+    for (const SchemaModel::TFile &file : files) {
+        for (const QString &s : file.statements) {
             const QString stmt = Dialect::SchemaStatement(conn.Kind(), s);
             if (stmt.isEmpty())
                 continue;
             try {
                 conn.Execute(stmt);
             } catch (const TDbError &e) {
-                throw TDbError(QStringLiteral("%1: %2").arg(QFileInfo(file).fileName(), e.Message()));
+                throw TDbError(QStringLiteral("%1: %2").arg(file.name, e.Message()));
             }
         }
     }
-}
-
-void runFiles(TADOConnection &conn, const QStringList &files)
-{
-    TTransaction trans(conn);
-    runStatements(conn, files);
-    trans.Commit();
 }
 
 void runEpilogue(TADOConnection &conn)
@@ -87,31 +55,19 @@ void runEpilogue(TADOConnection &conn)
         conn.Execute(s);
 }
 
-QStringList starterFiles()
+// The rows a newly created program database starts with (db/starter).
+QList<SchemaModel::TFile> starterFiles()
 {
-    QDir dir(QStringLiteral(":/dbstarter"));
-    QStringList names = dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
-    for (QString &n : names)
-        n = dir.filePath(n);
-    return names;
+    QList<SchemaModel::TFile> out;
+    const QDir dir(QStringLiteral(":/dbstarter"));
+    for (const QString &name : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
+        QFile f(dir.filePath(name));
+        if (!f.open(QIODevice::ReadOnly))
+            throw TDbError(QStringLiteral("无法读取数据库的初始数据文件 %1").arg(name));
+        out << SchemaModel::TFile{name, SchemaModel::Statements(QString::fromUtf8(f.readAll()))};
+    }
+    return out;
 }
-
-// The names (in lower case) of the database's tables or indexes.
-QSet<QString> namesOf(TADOConnection &conn, bool indexes)
-{
-    QSet<QString> names;
-    TSqlRows q = conn.Query(conn.IsSqlite()
-                                 ? (indexes ? QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'")
-                                            : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"))
-                                 : (indexes ? QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()")
-                                            : QStringLiteral("SELECT table_name FROM information_schema.tables"
-                                                             " WHERE table_schema = current_schema()")));
-    while (q.next())
-        names.insert(q.value(0).toString().toLower());
-    return names;
-}
-
-int upgradeWith(TADOConnection &conn, QStringList *failures, UpgradeWaits::TWaits &waits);
 
 // The program's words for what an upgrade could not do; its causes under the details.
 // SQLite's checks are added all or nothing; PostgreSQL's a table at a time
@@ -132,24 +88,34 @@ QString upgradeNotice(const QStringList &failures, const QString &checksFailure,
     return said.join(QLatin1Char('\n')) + QStringLiteral("\n\n") + causes.join(QLatin1Char('\n'));
 }
 
+// A database server that cannot be reached in the middle of the upgrade
+// (the connection lost, under the session's hold): the upgrade stops there.
+void stopWhenLost(const TDbError &e)
+{
+    if (e.Unreached() == TUnreached::Database)
+        throw TNotUpgraded(TNotUpgraded::TWhy::Lost, e.Message());
+}
+
 // Brings an existing database up to the schema files and adds the checks
 // that it lacks; answers whether everything was done (notice: the program's
 // words otherwise). A database that cannot be read now (locked, not a
 // database, a server that refuses) is no notice: the program says so when it
 // opens the database itself.
-bool upgradeOn(TADOConnection &conn, const QString &sqliteFile, QString *notice, UpgradeWaits::TWaits &waits)
+bool upgradeOn(TADOConnection &conn, QString *notice, UpgradeWaits::TWaits &waits)
 {
     QStringList failures;
     try {
-        upgradeWith(conn, &failures, waits);
-    } catch (const TDbError &) {
+        SchemaSteps::Run(conn, SchemaModel::Current(), &failures, waits);
+    } catch (const TDbError &e) {
+        stopWhenLost(e);
         return false;
     }
     QString checksFailure;
     try {
         if (!SchemaChecks::Present(conn))
-            SchemaChecks::Install(conn, sqliteFile, &waits);
+            SchemaChecks::Install(conn, &waits);
     } catch (const TDbError &e) {
+        stopWhenLost(e);
         checksFailure = e.Message();
     }
     const QString said = upgradeNotice(failures, checksFailure, conn.IsSqlite());
@@ -158,108 +124,110 @@ bool upgradeOn(TADOConnection &conn, const QString &sqliteFile, QString *notice,
     return said.isEmpty();
 }
 
-// The schema files this program was built with, as a number: a database
-// keeps the number of the files it was last brought up to (an SQLite file in
-// its user_version, PostgreSQL in the function zuvo_schema_stamp()), so a start
-// with the same files reads no schema. The checks' form is part of it.
-int schemaStamp()
+// A database of a newer generation: nothing of it is changed.
+void refuseNewer(const TMark &mark)
 {
-    static const int stamp = [] {
-        QCryptographicHash hash(QCryptographicHash::Sha1);
-        hash.addData(QByteArrayView(SchemaChecks::kSqliteForm));
-        for (const bool sqlite : {true, false})
-            for (const QString &s : SchemaChecks::Statements(sqlite))
-                hash.addData(s.toUtf8());
-        for (const QString &file : Files()) {
-            QFile f(file);
-            if (f.open(QIODevice::ReadOnly))
-                hash.addData(f.readAll());
-        }
-        const QByteArray h = hash.result();
-        const int n = int(((quint32(quint8(h[0])) << 24) | (quint32(quint8(h[1])) << 16) | (quint32(quint8(h[2])) << 8)
-                           | quint32(quint8(h[3])))
-                          & 0x7fffffffu);
-        return n == 0 ? 1 : n;
-    }();
-    return stamp;
+    if (mark.generation > Generation())
+        throw TNotUpgraded(TNotUpgraded::TWhy::Newer, QStringLiteral("数据库结构第 %1 代，本程序第 %2 代")
+                                                          .arg(mark.generation)
+                                                          .arg(Generation()));
 }
 
-void stampSqlite(TADOConnection &conn)
+// A database of this generation marked with another stamp: a release
+// before generations upgraded it after this one (it knows no generation and
+// writes its own stamp). Said in the program's log and the operation log (in
+// the caller's transaction); the upgrade that follows makes it this
+// release's again.
+void noteOlderProgram(TADOConnection &conn, const TMark &mark)
 {
-    // Our own number, not an outside value (a pragma takes no bound value).
-    conn.Execute(QStringLiteral("PRAGMA user_version = %1").arg(schemaStamp()));
+    if (mark.generation != Generation() || mark.stamp == Stamp())
+        return;
+    const QString said = QStringLiteral("数据库已由本程序更新到数据库结构第 %1 代，之后又被较早版本的程序（数据库结构标记 %2，"
+                                        "本程序的是 %3）更新过。本次启动重新更新数据库。")
+                             .arg(Generation())
+                             .arg(mark.stamp)
+                             .arg(Stamp());
+    qInfo("%s", qPrintable(said));
+    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    conn.Execute(QStringLiteral("INSERT INTO wwl_xtrj_log (user_bh, user_name, caidan, in_date, out_date, jl) "
+                                "VALUES ('', '', :w, :t, :t, :jl)"),
+                 {{QStringLiteral("w"), LogWindow}, {QStringLiteral("t"), now}, {QStringLiteral("jl"), said}});
+}
+
+// The start waited the lock wait for the lock the upgrade needs.
+[[noreturn]] void refuseBusy(const TDbError &e, const UpgradeWaits::TWaits &waits)
+{
+    throw TNotUpgraded(TNotUpgraded::TWhy::Busy, e.Message(), int((waits.WaitedMs() + 500) / 1000));
 }
 
 // An SQLite file brought up to the schema files once per change of them: it
-// is stamped only when everything was made, so that what failed is tried
+// is marked only when everything was made, so that what failed is tried
 // again at the next start (and an older copy put back gets it there too).
 // The upgrade is one transaction under the write lock, and what is there is
 // read again under it: of workstations starting together one upgrades, the
-// others wait for the lock and then find the stamp. The lock is waited for a
+// others wait for the lock and then find the mark. The lock is waited for a
 // try at a time, said between tries (UpgradeWaits), within the lock wait;
-// readers of a file in write-ahead logging go on meanwhile.
-void upgradeSqlite(TADOConnection &conn, const QString &file, QString *notice)
+// readers of a file in write-ahead logging go on meanwhile. A start that
+// waits it out goes no further (TNotUpgraded).
+void upgradeSqlite(TADOConnection &conn, QString *notice)
 {
+    std::optional<TTransaction> trans;
     try {
-        if (conn.Scalar(QStringLiteral("PRAGMA user_version")).toInt() == schemaStamp())
+        const TMark mark = ReadMark(conn);
+        refuseNewer(mark);
+        if (mark == ProgramMark())
             return;
-        UpgradeWaits::TWaits waits(conn);
-        std::optional<TTransaction> trans;
-        {
-            // Our own numbers (a pragma takes no bound value).
-            conn.Execute(QStringLiteral("PRAGMA busy_timeout = %1").arg(UpgradeWaits::kTryMs));
-            struct TRestore {
-                TADOConnection &conn;
-                ~TRestore()
-                {
-                    try {
-                        conn.Execute(QStringLiteral("PRAGMA busy_timeout = %1").arg(conn.Limits().lockWaitMs));
-                    } catch (const TDbError &) {
-                    }
+    } catch (const TNotUpgraded &) {
+        throw;
+    } catch (const TDbError &) {
+        return;   // not a database it can read: said when the program opens it
+    }
+    UpgradeWaits::TWaits waits(conn);
+    try {
+        // Our own numbers (a pragma takes no bound value).
+        conn.Execute(QStringLiteral("PRAGMA busy_timeout = %1").arg(UpgradeWaits::kTryMs));
+        struct TRestore {
+            TADOConnection &conn;
+            ~TRestore()
+            {
+                try {
+                    conn.Execute(QStringLiteral("PRAGMA busy_timeout = %1").arg(conn.Limits().lockWaitMs));
+                } catch (const TDbError &) {
                 }
-            } restore{conn};
-            waits.Retry(QString(), [&] { trans.emplace(conn); });
-        }
-        if (conn.Scalar(QStringLiteral("PRAGMA user_version")).toInt() == schemaStamp())
-            return;
-        if (upgradeOn(conn, file, notice, waits))
-            stampSqlite(conn);
-        trans->Commit();
-    } catch (const TDbError &) {
-        // As upgradeOn: the program says so when it opens the database itself
-        // (and a file it may not write is upgraded at a start that may).
+            }
+        } restore{conn};
+        waits.Retry(QString(), [&] { trans.emplace(conn); });
+    } catch (const TDbError &e) {
+        if (UpgradeWaits::RanOut(e))
+            refuseBusy(e, waits);
+        // A file it may not write is upgraded at a start that may (the
+        // program says what it cannot do when it writes).
+        return;
     }
-}
-
-// PostgreSQL's stamp, the answer of the function zuvo_schema_stamp() (a
-// function, not a table: a backup copies every table, and a restore brings
-// rows, not the schema they fit): 0 when the database has none (made before
-// stamps, or no program database at all).
-int pgStamp(TADOConnection &conn)
-{
     try {
-        return conn.Scalar(QStringLiteral("SELECT zuvo_schema_stamp()")).toInt();
+        const TMark mark = ReadMark(conn);
+        refuseNewer(mark);
+        if (mark == ProgramMark())
+            return;
+        noteOlderProgram(conn, mark);
+        if (upgradeOn(conn, notice, waits))
+            WriteMark(conn, ProgramMark());
+        trans->Commit();
+    } catch (const TNotUpgraded &) {
+        throw;
     } catch (const TDbError &) {
-        return 0;
+        // As upgradeOn: the program says so when it opens the database itself.
     }
 }
 
-// Inside the caller's transaction. The number is the program's own (a
-// function's body takes no bound value).
-void stampPg(TADOConnection &conn)
-{
-    conn.Execute(QStringLiteral("CREATE OR REPLACE FUNCTION zuvo_schema_stamp() RETURNS integer LANGUAGE sql "
-                                "IMMUTABLE AS 'SELECT %1'")
-                     .arg(schemaStamp()));
-}
-
-// A PostgreSQL database brought up to the schema files, stamped only when
+// A PostgreSQL database brought up to the schema files, marked only when
 // everything was made. The session holds the write lock across the
-// upgrade's transactions, and reads the stamp again under it: of
-// workstations starting together one upgrades, the others wait for the lock
-// and then find the stamp. The lock is waited for a try at a time, said
-// between tries (UpgradeWaits); one that waits past the lock wait goes on
-// (the upgrade is not its to tell).
+// upgrade's transactions (TSessionHold: a connection lost is not opened
+// anew without it, and the upgrade stops there), and reads the mark again
+// under it: of workstations starting together one upgrades, the others wait
+// for the lock and then find the mark. The lock is waited for a try at a
+// time, said between tries (UpgradeWaits); one that waits it out goes no
+// further (TNotUpgraded).
 void upgradePostgres(TADOConnection &conn, QString *notice)
 {
     UpgradeWaits::TWaits waits(conn);
@@ -283,9 +251,13 @@ void upgradePostgres(TADOConnection &conn, QString *notice)
             }
         } restore{conn};
         waits.Retry(QString(), [&] { conn.Scalar(hold); });
-    } catch (const TDbError &) {
+    } catch (const TDbError &e) {
+        if (UpgradeWaits::RanOut(e))
+            refuseBusy(e, waits);
         return;
     }
+    // From here on every step runs on the session that holds the lock, or not at all.
+    const TADOConnection::TSessionHold held(conn);
     struct TRelease {
         TADOConnection &conn;
         const QString &release;
@@ -298,16 +270,26 @@ void upgradePostgres(TADOConnection &conn, QString *notice)
             }
         }
     } released{conn, release};
-    if (pgStamp(conn) == schemaStamp())
-        return;
-    if (!upgradeOn(conn, {}, notice, waits))
-        return;
     try {
+        const TMark mark = ReadMark(conn);
+        refuseNewer(mark);
+        if (mark == ProgramMark())
+            return;
+        if (mark.generation == Generation()) {
+            TTransaction trans(conn);
+            noteOlderProgram(conn, mark);
+            trans.Commit();
+        }
+        if (!upgradeOn(conn, notice, waits))
+            return;
         TTransaction trans(conn);
-        stampPg(conn);
+        WriteMark(conn, ProgramMark());
         trans.Commit();
-    } catch (const TDbError &) {
-        // Not stamped: the next start looks again.
+    } catch (const TNotUpgraded &) {
+        throw;
+    } catch (const TDbError &e) {
+        stopWhenLost(e);
+        // Not marked: the next start looks again.
     }
 }
 
@@ -319,7 +301,9 @@ bool ensurePostgres(const QString &location, const QString &connectionName, QStr
     TADOConnection conn(connectionName, location);
     conn.Open();
     // A database brought up to this program's schema: one read.
-    if (pgStamp(conn) == schemaStamp())
+    const TMark mark = ReadMark(conn);
+    refuseNewer(mark);
+    if (mark == ProgramMark())
         return false;
     if (Present(conn)) {
         upgradePostgres(conn, notice);
@@ -328,16 +312,16 @@ bool ensurePostgres(const QString &location, const QString &connectionName, QStr
     TTransaction trans(conn);
     if (Present(conn))
         return false;
-    const QStringList files = Files();
-    if (files.isEmpty())
+    const SchemaModel::TModel &model = SchemaModel::Current();
+    if (model.files.isEmpty())
         throw TDbError(QStringLiteral("程序中没有数据库结构文件"));
     try {
-        runStatements(conn, files);
+        runStatements(conn, model.files);
         runEpilogue(conn);
         runStatements(conn, starterFiles());
         for (const QString &check : SchemaChecks::Statements(false))
             conn.Execute(check);
-        stampPg(conn);
+        WriteMark(conn, ProgramMark());
     } catch (const TDbError &e) {
         throw TDbError(QStringLiteral("无法在数据库 %1 中建立数据表，数据库没有改变：%2")
                            .arg(Dialect::Display(location), e.Message()));
@@ -348,235 +332,35 @@ bool ensurePostgres(const QString &location, const QString &connectionName, QStr
 
 } // namespace
 
-namespace {
-// One upgrade statement in a transaction of its own: 1 when it was made, 0 when
-// it could not be (left out: the database works without it, and what needs a
-// missing column says so when it runs).
-// Inside the caller's transaction (SQLite's start: the whole upgrade is one)
-// a statement that fails is undone alone. On PostgreSQL its table's lock is
-// waited for a try at a time (UpgradeWaits): table names it in the words said.
-int runAlone(TADOConnection &conn, const QString &ddl, QStringList *failures, UpgradeWaits::TWaits &waits,
-             const QString &table = {})
-{
-    const QString stmt = Dialect::SchemaStatement(conn.Kind(), ddl);
-    if (stmt.isEmpty())
-        return 0;
-    try {
-        if (conn.InTransaction())
-            conn.Execute(stmt);
-        else if (conn.IsSqlite()) {
-            TTransaction trans(conn);
-            conn.Execute(stmt);
-            trans.Commit();
-        } else {
-            UpgradeWaits::InTable(conn, waits, table, [&] { conn.Execute(stmt); });
-        }
-        return 1;
-    } catch (const TDbError &e) {
-        if (failures)
-            *failures << stmt.simplified().left(200) + QStringLiteral("：") + e.Message();
-        return 0;
-    }
-}
-
-// The columns (in lower case) of every table of the database, by table.
-QHash<QString, QSet<QString>> columnsOf(TADOConnection &conn)
-{
-    QHash<QString, QSet<QString>> out;
-    TSqlRows q = conn.Query(conn.IsSqlite()
-                                 ? QStringLiteral("SELECT m.name, p.name FROM sqlite_master m, pragma_table_info(m.name) p"
-                                                  " WHERE m.type = 'table'")
-                                 : QStringLiteral("SELECT table_name, column_name FROM information_schema.columns"
-                                                  " WHERE table_schema = current_schema()"));
-    while (q.next())
-        out[q.value(0).toString().toLower()].insert(q.value(1).toString().toLower());
-    return out;
-}
-
-// Columns a table of the schema files names and an older database lacks are
-// added (a plain column only: no key, no NOT NULL without a default).
-int addMissingColumns(TADOConnection &conn, const QString &text, const QHash<QString, QSet<QString>> &columns,
-                      QStringList *failures, UpgradeWaits::TWaits &waits)
-{
-    static const QRegularExpression createTable(
-        QStringLiteral("^\\s*CREATE\\s+TABLE\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?(\\w+)\\s*\\((.*)\\)\\s*$"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression columnLine(QStringLiteral("^\\s*(\\w+)\\s+(.+?)\\s*,?\\s*$"));
-    static const QRegularExpression constraintWord(
-        QStringLiteral("^(PRIMARY|UNIQUE|CONSTRAINT|FOREIGN|CHECK)$"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression unsafe(QStringLiteral("\\b(PRIMARY\\s+KEY|UNIQUE|REFERENCES)\\b"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression notNull(QStringLiteral("\\bNOT\\s+NULL\\b"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression hasDefault(QStringLiteral("\\bDEFAULT\\b"), QRegularExpression::CaseInsensitiveOption);
-    int made = 0;
-    for (const QString &s : Statements(text)) {
-        const QRegularExpressionMatch m = createTable.match(s);
-        if (!m.hasMatch())
-            continue;
-        const auto have = columns.constFind(m.captured(1).toLower());
-        if (have == columns.constEnd())
-            continue;
-        for (const QString &line : m.captured(2).split('\n')) {
-            QString body = line;
-            const int comment = body.indexOf(QLatin1String("--"));
-            if (comment >= 0)
-                body.truncate(comment);
-            const QRegularExpressionMatch c = columnLine.match(body);
-            if (!c.hasMatch() || constraintWord.match(c.captured(1)).hasMatch()
-                || have->contains(c.captured(1).toLower()))
-                continue;
-            const QString def = c.captured(2);
-            if (def.contains('(') != def.contains(')') || unsafe.match(def).hasMatch()
-                || (notNull.match(def).hasMatch() && !hasDefault.match(def).hasMatch()))
-                continue;
-            made += runAlone(conn, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(m.captured(1), c.captured(1), def),
-                             failures, waits, m.captured(1));
-        }
-    }
-    return made;
-}
-
-// Tables the schema files name and an older database lacks are made (each
-// in a transaction of its own); the names of those made are added to tables.
-int addMissingTables(TADOConnection &conn, const QString &text, QSet<QString> &tables, QStringList *failures,
-                     UpgradeWaits::TWaits &waits)
-{
-    static const QRegularExpression createTable(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+(\\w+)"),
-                                                QRegularExpression::CaseInsensitiveOption);
-    int made = 0;
-    for (const QString &s : Statements(text)) {
-        const QRegularExpressionMatch m = createTable.match(s);
-        if (!m.hasMatch() || tables.contains(m.captured(1).toLower()))
-            continue;
-        if (runAlone(conn, s, failures, waits, m.captured(1)) > 0) {
-            tables.insert(m.captured(1).toLower());
-            ++made;
-        }
-    }
-    return made;
-}
-// The storage settings of the database's tables (PostgreSQL's alone), by
-// table: "fillfactor=50,...", as the database spells them.
-QHash<QString, QString> storageOf(TADOConnection &conn)
-{
-    QHash<QString, QString> out;
-    if (conn.IsSqlite())
-        return out;
-    TSqlRows q = conn.Query(QStringLiteral(
-        "SELECT c.relname, array_to_string(c.reloptions, ',') FROM pg_class c "
-        "JOIN pg_namespace n ON n.oid = c.relnamespace "
-        "WHERE n.nspname = current_schema() AND c.relkind = 'r' AND c.reloptions IS NOT NULL"));
-    while (q.next())
-        out.insert(q.value(0).toString().toLower(), q.value(1).toString().toLower());
-    return out;
-}
-
-// The storage settings of the schema text that the tables lack (the tables an
-// older database has; none on SQLite).
-QStringList storageToMake(TADOConnection &conn, const QString &text, const QHash<QString, QString> &storage)
-{
-    static const QRegularExpression setting(
-        QStringLiteral("^\\s*ALTER\\s+TABLE\\s+(\\w+)\\s+SET\\s*\\(\\s*(\\w+)\\s*=\\s*(\\w+)\\s*\\)\\s*$"),
-        QRegularExpression::CaseInsensitiveOption);
-    QStringList out;
-    if (conn.IsSqlite() || !text.contains(QLatin1String("SET ("), Qt::CaseInsensitive))
-        return out;
-    for (const QString &s : Statements(text)) {
-        const QRegularExpressionMatch m = setting.match(s);
-        if (!m.hasMatch())
-            continue;
-        const QString want = (m.captured(2) + QLatin1Char('=') + m.captured(3)).toLower();
-        const QStringList have = storage.value(m.captured(1).toLower()).split(QLatin1Char(','));
-        if (!have.contains(want))
-            out << s;
-    }
-    return out;
-}
-} // namespace
-
 int Upgrade(TADOConnection &conn, QStringList *failures)
 {
-    UpgradeWaits::TWaits waits(conn);
-    return upgradeWith(conn, failures, waits);
+    return Upgrade(conn, SchemaModel::Current(), failures);
 }
 
-namespace {
-int upgradeWith(TADOConnection &conn, QStringList *failures, UpgradeWaits::TWaits &waits)
+int Upgrade(TADOConnection &conn, const SchemaModel::TModel &model, QStringList *failures)
 {
-    static const QRegularExpression indexStatement(
-        QStringLiteral("^\\s*CREATE\\s+(?:UNIQUE\\s+)?INDEX\\s+(\\w+)\\s+ON\\s+(\\w+)"),
-        QRegularExpression::CaseInsensitiveOption);
-    const QSet<QString> indexes = namesOf(conn, true);
-    QSet<QString> tables = namesOf(conn, false);
-    const QHash<QString, QString> storage = storageOf(conn);
-    QHash<QString, QSet<QString>> columns;
-    bool columnsRead = false;
-    int made = 0;
-    for (const QString &file : Files()) {
-        QFile f(file);
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
-        const QString text = QString::fromUtf8(f.readAll());
-        made += addMissingTables(conn, text, tables, failures, waits);
-        if (!columnsRead) {
-            columns = columnsOf(conn);
-            columnsRead = true;
-        }
-        made += addMissingColumns(conn, text, columns, failures, waits);
-        // Most starts find every index there, no retired one left and every
-        // storage setting made: the statements are split only when one is not so.
-        static const QRegularExpression indexName(
-            QStringLiteral("^\\s*CREATE\\s+(?:UNIQUE\\s+)?INDEX\\s+(\\w+)"),
-            QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
-        static const QRegularExpression retiredName(QStringLiteral("^\\s*DROP\\s+INDEX\\s+IF\\s+EXISTS\\s+(\\w+)"),
-                                                    QRegularExpression::CaseInsensitiveOption
-                                                        | QRegularExpression::MultilineOption);
-        bool pending = false;
-        for (auto it = indexName.globalMatch(text); it.hasNext() && !pending;)
-            pending = !indexes.contains(it.next().captured(1).toLower());
-        for (auto it = retiredName.globalMatch(text); it.hasNext() && !pending;)
-            pending = indexes.contains(it.next().captured(1).toLower());
-        const QStringList settings = storageToMake(conn, text, storage);
-        pending = pending || !settings.isEmpty();
-        if (!pending)
-            continue;
-        for (const QString &s : Statements(text)) {
-            const QRegularExpressionMatch r = retiredName.match(s);
-            if (r.hasMatch()) {
-                if (indexes.contains(r.captured(1).toLower()))
-                    made += runAlone(conn, s, failures, waits);
-                continue;
-            }
-            const QRegularExpressionMatch m = indexStatement.match(s);
-            if (!m.hasMatch() || indexes.contains(m.captured(1).toLower()))
-                continue;
-            if (!tables.contains(m.captured(2).toLower()))
-                continue;
-            made += runAlone(conn, s, failures, waits, m.captured(2));
-        }
-        for (const QString &s : settings)
-            made += runAlone(conn, s, failures, waits, s.simplified().section(QLatin1Char(' '), 2, 2));
-    }
-    return made;
+    UpgradeWaits::TWaits waits(conn);
+    return SchemaSteps::Run(conn, model, failures, waits);
 }
-} // namespace
 
 void AddStarterRows(TADOConnection &conn)
 {
-    runFiles(conn, starterFiles());
+    TTransaction trans(conn);
+    runStatements(conn, starterFiles());
+    trans.Commit();
 }
 
 void Create(TADOConnection &conn)
 {
-    const QStringList files = Files();
-    if (files.isEmpty())
+    const SchemaModel::TModel &model = SchemaModel::Current();
+    if (model.files.isEmpty())
         throw TDbError(QStringLiteral("程序中没有数据库结构文件"));
     // Write-ahead logging lets readers go on while one writer works; the mode
     // is kept in the file itself.
     if (conn.IsSqlite())
         conn.Execute(QStringLiteral("PRAGMA journal_mode=WAL"));
     TTransaction trans(conn);
-    runStatements(conn, files);
+    runStatements(conn, model.files);
     runEpilogue(conn);
     for (const QString &check : SchemaChecks::Statements(conn.IsSqlite()))
         conn.Execute(check);
@@ -610,7 +394,7 @@ bool EnsureDatabase(const QString &file, const QString &connectionName, QString 
         return ensurePostgres(file, connectionName, notice);
     if (QFileInfo::exists(file)) {
         TADOConnection conn(connectionName, file);
-        upgradeSqlite(conn, file, notice);
+        upgradeSqlite(conn, notice);
         if (onSameConnection)
             onSameConnection(conn);
         return false;
@@ -627,7 +411,7 @@ bool EnsureDatabase(const QString &file, const QString &connectionName, QString 
         try {
             Create(conn);
             AddStarterRows(conn);
-            stampSqlite(conn);
+            WriteMark(conn, ProgramMark());
         } catch (...) {
             conn.Close();
             QFile::remove(tmp);

@@ -1,10 +1,17 @@
 #pragma once
-// Creating a database from the schema files compiled into the program (db/*.sql).
+// Creating a database from the schema files compiled into the program
+// (db/*.sql, read once into the schema's model, schemamodel.h), and bringing
+// an existing one up to them.
+
+#include "platform/dataset/dberror.h"
 
 #include <QStringList>
 #include <functional>
 
 class TADOConnection;
+namespace SchemaModel {
+class TModel;
+}
 
 namespace Schema {
 // The schema files, in the order they run.
@@ -16,26 +23,73 @@ void Create(TADOConnection &conn);
 // Brings an existing database up to the schema files where that needs no
 // change of its rows: every table the files name and it lacks, every column
 // of a plain kind a table lacks, and every index the files name on a table it
-// has, and it lacks, is made (each in a transaction of its own; one that
+// has, and it lacks, is made; the tables and indexes the files retire (an
+// earlier schema's) are dropped (each in a transaction of its own; one that
 // cannot be made, say a unique index over duplicate rows, is left out and
 // named in failures, so that the next start tries it again).
 // Answers how many were made. Throws TDbError when the database cannot be read.
 int Upgrade(TADOConnection &conn, QStringList *failures = nullptr);
+// The same for another schema than the program's (what an earlier release's
+// start does to a database, made again by a test).
+int Upgrade(TADOConnection &conn, const SchemaModel::TModel &model, QStringList *failures = nullptr);
 // True when the database holds the tables a login needs.
 bool Present(TADOConnection &conn);
+
+// The schema's generation (db/schemageneration.h) and stamp: a number of
+// what the schema files make of a database (their statements but the rows,
+// and the database's checks made from them).
+int Generation();
+int Stamp();
+// What a database says of the schema it was last brought up to: its
+// generation (0 when it has none: made before generations, or by a release
+// before them) and stamp (0 when none).
+struct TMark {
+    int generation = 0;
+    int stamp = 0;
+    bool operator==(const TMark &) const = default;
+};
+TMark ProgramMark();   // this program's: {Generation(), Stamp()}
+// One read. Throws TDbError when the database cannot be reached.
+TMark ReadMark(TADOConnection &conn);
+// Inside the caller's transaction.
+void WriteMark(TADOConnection &conn, const TMark &mark);
+
+// A start that may not go on with the database as it stands: it is of a
+// newer generation than this program's (nothing was changed in it), or the
+// upgrade it needs could not be done now: another program held the database
+// past the start's lock wait (nothing was changed), or the connection to the
+// database server was lost in the middle of the upgrade (what was done is
+// kept, unstamped; the next start does the rest). The program's words are
+// Said(), the cause (if any) in Message().
+class TNotUpgraded : public TDbError {
+public:
+    enum class TWhy { Newer, Busy, Lost };
+    TNotUpgraded(TWhy why, const QString &cause, int waitedSeconds = 0);
+    TWhy Why() const { return m_why; }
+
+private:
+    TWhy m_why;
+};
+
 // Makes the file (and its folder) when it does not exist yet, and upgrades one
 // that exists: Upgrade, then the database's own checks (SchemaChecks::Install,
-// all or nothing). A database is upgraded only when the schema files differ
-// from those it was last brought up to (an SQLite file's user_version holds
-// their number, a PostgreSQL database's function zuvo_schema_stamp()), and stamped
-// only when all of it was done: a start on an up-to-date database reads the
-// stamp and nothing more. The upgrade runs under the write lock and reads the
-// stamp again under it, so of programs starting together one upgrades and
-// the others wait for it, then find the stamp. What could not be done
-// leaves the database as it was, is tried again at the next start, and is
-// said in notice (the program's words, an empty line, then the causes);
-// a database that cannot be read at all is no error here. Answers whether
-// it was created.
+// all or nothing). A database is upgraded only when its mark (ReadMark) is
+// not this program's, and marked only when all of it was done: a start on an
+// up-to-date database reads the mark and nothing more. A database of a newer
+// generation is not touched: TNotUpgraded (Newer). One of this generation
+// marked with another stamp was upgraded since by a release before
+// generations: said in the log (the program's, and the operation log under
+// LogWindow), and upgraded again. The upgrade runs under the write lock
+// and reads the mark again under it, so of programs starting together one
+// upgrades and the others wait for it (a try at a time, said between tries:
+// UpgradeWaits), then find the mark; one that waits past the lock wait goes
+// on with no older schema: TNotUpgraded (Busy). On PostgreSQL the lock is
+// the session's, held for every step: a connection lost between steps stops
+// the upgrade, TNotUpgraded (Lost). What else could not be done leaves the
+// database as it was, is tried again at the next start, and is said in
+// notice (the program's words, an empty line, then the causes); a database
+// that cannot be read at all is no error here. Answers whether it was
+// created.
 // An SQLite file that was there is then read by onSameConnection, when given,
 // on the connection that looked at it (its schema read once for both).
 bool EnsureDatabase(const QString &file, const QString &connectionName, QString *notice = nullptr,
@@ -43,4 +97,7 @@ bool EnsureDatabase(const QString &file, const QString &connectionName, QString 
 // The rows a newly created program database starts with (units, the home
 // currency, tax types); EnsureDatabase() adds them, the test databases do not.
 void AddStarterRows(TADOConnection &conn);
+
+// The window under which the operation log keeps what the upgrade itself says.
+inline const QString LogWindow = QStringLiteral("数据库更新");
 } // namespace Schema

@@ -5,14 +5,12 @@
 #include "platform/dataset/fieldcaptions.h"
 #include "platform/dataset/linerules.h"
 #include "platform/dataset/schema.h"
+#include "platform/dataset/schemamodel.h"
 #include "platform/dataset/upgradewaits.h"
 #include "platform/shell/typeddate.h"
 #include "platform/shell/typednumber.h"
 
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <cmath>
@@ -30,121 +28,85 @@ const QString kConstraintPrefix = QStringLiteral("zuvo_date_");
 
 bool isDate(TKind k) { return k == TKind::Date || k == TKind::Moment; }
 
-// The checked columns of the schema files, by table, in the files' order.
+// The checked columns of a schema, by table, in the files' order.
 struct TTable {
     QString name;
     QString firstColumn;   // the first column other than a surrogate id: the row's name in the log
+    QString rowNumber;     // its INTEGER PRIMARY KEY, when it has one: the row's own number
     QList<TColumn> columns;
 };
 
-QList<TTable> tablesOf(const QList<TColumn> &columns, const QHash<QString, QString> &firsts)
+// The check a column of the schema takes; none for a column unchecked.
+std::optional<TKind> kindOf(const SchemaModel::TColumn &c)
+{
+    const QString &type = c.type;
+    if (type.contains(QLatin1String("INT")))
+        return c.primaryKey ? std::nullopt : std::optional<TKind>(TKind::Integer);   // the row's own number
+    if (type.contains(QLatin1String("NUM")) || type.contains(QLatin1String("REAL")) || type.contains(QLatin1String("DEC"))
+        || type.contains(QLatin1String("FLOA")) || type.contains(QLatin1String("DOUB")))
+        return TKind::Number;
+    if (type == QLatin1String("TEXT") && c.mark == SchemaModel::TMark::Date)
+        return TKind::Date;
+    if (type == QLatin1String("TEXT") && c.mark == SchemaModel::TMark::Moment)
+        return TKind::Moment;
+    return std::nullopt;
+}
+
+QList<TTable> tablesOf(const SchemaModel::TModel &model)
 {
     QList<TTable> out;
-    QHash<QString, qsizetype> at;
-    for (const TColumn &c : columns) {
-        const QString key = c.table.toLower();
-        auto it = at.constFind(key);
-        if (it == at.constEnd()) {
-            it = at.insert(key, out.size());
-            out.append(TTable{c.table, firsts.value(key), {}});
-        }
-        out[*it].columns.append(c);
+    for (const SchemaModel::TTable &table : model.tables) {
+        TTable t{table.name, table.NamingColumn(), table.RowNumberColumn(), {}};
+        for (const SchemaModel::TColumn &c : table.columns)
+            if (const std::optional<TKind> kind = kindOf(c))
+                t.columns.append(TColumn{table.name, c.name, *kind});
+        if (!t.columns.isEmpty())
+            out.append(t);
     }
     return out;
 }
 
-QHash<QString, QString> &firstColumns()
+// The checked tables of the schema files compiled into the program.
+const QList<TTable> &checkedTables()
 {
-    static QHash<QString, QString> firsts;
-    return firsts;
+    static const QList<TTable> tables = tablesOf(SchemaModel::Current());
+    return tables;
 }
 
-// The names (lower case) of the schema files' columns that are not checked.
-QSet<QString> &textColumnNames()
-{
-    static QSet<QString> names;
-    return names;
-}
+// The schema files' text columns: the names (lower case) of the columns
+// that are not checked; the memo columns ("table.column", lower case); and
+// by a column's name (lower case) how many tables hold it as a text, and as
+// a memo.
+struct TTexts {
+    QSet<QString> unchecked;
+    QSet<QString> memos;
+    QHash<QString, std::pair<int, int>> byName;
+};
 
-// The memo columns of the schema files ("table.column", lower case), and by
-// a column's name (lower case) how many tables hold it as a text, and as a memo.
-QSet<QString> &memoColumns()
+const TTexts &texts()
 {
-    static QSet<QString> names;
-    return names;
-}
-QHash<QString, std::pair<int, int>> &textsByName()
-{
-    static QHash<QString, std::pair<int, int>> names;
-    return names;
-}
-
-QString schemaText()
-{
-    QString all;
-    for (const QString &file : Schema::Files()) {
-        QFile f(file);
-        if (f.open(QIODevice::ReadOnly))
-            all += QString::fromUtf8(f.readAll()) + QLatin1Char('\n');
-    }
-    return all;
-}
-
-QList<TColumn> parse(const QString &text, QHash<QString, QString> *firsts)
-{
-    static const QRegularExpression createTable(
-        QStringLiteral("^\\s*CREATE\\s+TABLE\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?(\\w+)\\s*\\((.*)\\)\\s*$"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression columnLine(QStringLiteral("^\\s*(\\w+)\\s+(\\w+)([^-]*)(?:--(.*))?$"));
-    static const QRegularExpression constraintWord(
-        QStringLiteral("^(PRIMARY|UNIQUE|CONSTRAINT|FOREIGN|CHECK)$"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression primaryKey(QStringLiteral("\\bPRIMARY\\s+KEY\\b"),
-                                               QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression mark(QStringLiteral("@(date|moment)\\b"));
-    static const QRegularExpression memo(QStringLiteral("@memo\\b"));
-    QList<TColumn> out;
-    for (const QString &s : Schema::Statements(text)) {
-        const QRegularExpressionMatch m = createTable.match(s);
-        if (!m.hasMatch())
-            continue;
-        const QString table = m.captured(1);
-        for (const QString &line : m.captured(2).split(QLatin1Char('\n'))) {
-            const QRegularExpressionMatch c = columnLine.match(line);
-            if (!c.hasMatch() || constraintWord.match(c.captured(1)).hasMatch())
-                continue;
-            const QString column = c.captured(1);
-            const QString type = c.captured(2).toUpper();
-            if (firsts && column.compare(QLatin1String("id"), Qt::CaseInsensitive) != 0
-                && !firsts->contains(table.toLower()))
-                firsts->insert(table.toLower(), column);
-            std::optional<TKind> kind;
-            if (type.contains(QLatin1String("INT"))) {
-                if (!primaryKey.match(c.captured(3)).hasMatch())   // the row's own number
-                    kind = TKind::Integer;
-            } else if (type.contains(QLatin1String("NUM")) || type.contains(QLatin1String("REAL"))
-                       || type.contains(QLatin1String("DEC")) || type.contains(QLatin1String("FLOA"))
-                       || type.contains(QLatin1String("DOUB"))) {
-                kind = TKind::Number;
-            } else if (type == QLatin1String("TEXT")) {
-                const QRegularExpressionMatch k = mark.match(c.captured(4));
-                if (k.hasMatch())
-                    kind = k.captured(1) == QLatin1String("date") ? TKind::Date : TKind::Moment;
-                if (firsts && !k.hasMatch()) {
-                    const bool isMemo = memo.match(c.captured(4)).hasMatch();
-                    if (isMemo)
-                        memoColumns().insert(table.toLower() + QLatin1Char('.') + column.toLower());
-                    auto &[texts, memos] = textsByName()[column.toLower()];
-                    ++texts;
-                    memos += isMemo ? 1 : 0;
-                }
+    static const TTexts t = [] {
+        TTexts out;
+        for (const SchemaModel::TTable &table : SchemaModel::Current().tables) {
+            for (const SchemaModel::TColumn &c : table.columns) {
+                const QString name = c.name.toLower();
+                if (kindOf(c))
+                    continue;
+                if (name != QLatin1String("id"))
+                    out.unchecked.insert(name);
+                if (c.type != QLatin1String("TEXT"))
+                    continue;
+                const bool memo = c.mark == SchemaModel::TMark::Memo;
+                if (memo)
+                    out.memos.insert(table.name.toLower() + QLatin1Char('.') + name);
+                auto &[all, memos] = out.byName[name];
+                ++all;
+                memos += memo ? 1 : 0;
             }
-            if (kind)
-                out.append(TColumn{table, column, *kind});
-            else if (firsts && column.compare(QLatin1String("id"), Qt::CaseInsensitive) != 0)
-                textColumnNames().insert(column.toLower());
         }
-    }
-    return out;
+        return out;
+    }();
+    return t;
 }
 
 // SQLite: whether the value v is no date the column takes: true, or false
@@ -299,7 +261,7 @@ QStringList pgTrigger(const TTable &t)
 QHash<QString, std::pair<TTable, QString>> pgMade()
 {
     QHash<QString, std::pair<TTable, QString>> out;
-    for (const TTable &t : tablesOf(Columns(), firstColumns()))
+    for (const TTable &t : checkedTables())
         if (!pgChecked(t).isEmpty())
             out.insert(pgFunctionName(t), {t, pgBody(t)});
     return out;
@@ -372,7 +334,7 @@ QStringList sqliteTriggersThere(TADOConnection &conn)
 QStringList sqliteTriggersMade()
 {
     QStringList out;
-    for (const TTable &t : tablesOf(Columns(), firstColumns())) {
+    for (const TTable &t : checkedTables()) {
         const QStringList made = sqliteTriggers(t);
         out << kTriggerPrefix + QStringLiteral("ins_") + t.name + QLatin1Char('\n') + made[0];
         out << kTriggerPrefix + QStringLiteral("upd_") + t.name + QLatin1Char('\n') + made[1];
@@ -439,7 +401,10 @@ struct TFound {
     struct TRewrite {
         QString table, column;
         qint64 rowid;
-        QVariant number;   // null: the text reads as nothing
+        QString row;        // the row by its naming column, as the log names it
+        QString key;        // what finds the row again ("id = 17", "bm = HP0001")
+        QVariant original;  // the text as it was stored
+        QVariant number;    // null: the text reads as nothing
     };
     QList<TRewrite> rewrites;
     QList<TKept> kept;
@@ -455,7 +420,7 @@ TFound findBadValues(TADOConnection &conn)
             names.insert(q.value(0).toString().toLower());
         return names;
     }();
-    for (const TTable &t : tablesOf(Columns(), firstColumns())) {
+    for (const TTable &t : checkedTables()) {
         if (!there.contains(t.name.toLower()))
             continue;
         QStringList bad;
@@ -471,6 +436,9 @@ TFound findBadValues(TADOConnection &conn)
         while (q.next()) {
             const qint64 rowid = q.value(0).toLongLong();
             const QString name = q.value(1).toString();
+            // The row's own number finds it again; else its name (a header's number, a code).
+            const QString key = t.rowNumber.isEmpty() ? QStringLiteral("%1 = %2").arg(first, name)
+                                                      : QStringLiteral("%1 = %2").arg(t.rowNumber).arg(rowid);
             for (int i = 0; i < t.columns.size(); ++i) {
                 const TColumn &c = t.columns[i];
                 const QVariant v = q.value(2 + 2 * i);
@@ -487,11 +455,11 @@ TFound findBadValues(TADOConnection &conn)
                 double n = 0;
                 switch (TypedNumber::Read(v.toString(), n)) {
                 case TypedNumber::TRead::Empty:
-                    found.rewrites << TFound::TRewrite{t.name, c.column, rowid, QVariant()};
+                    found.rewrites << TFound::TRewrite{t.name, c.column, rowid, name, key, v, QVariant()};
                     break;
                 case TypedNumber::TRead::Number:
                     if (LineRules::Storable(n) && (c.kind != TKind::Integer || n == std::floor(n))) {
-                        found.rewrites << TFound::TRewrite{t.name, c.column, rowid, n};
+                        found.rewrites << TFound::TRewrite{t.name, c.column, rowid, name, key, v, n};
                         break;
                     }
                     [[fallthrough]];
@@ -505,29 +473,47 @@ TFound findBadValues(TADOConnection &conn)
     return found;
 }
 
-// A copy of the SQLite file beside it, before its rows are rewritten.
-QString copySqlite(TADOConnection &conn, const QString &file)
+// Each text rewritten as the number it reads as is written to the log
+// (under the upgrade's own window: no value is left there to mend) with the
+// text as it was and what finds its row again: what the upgrade rewrites
+// can be put back from the database itself.
+void logRewritten(TADOConnection &conn, const QList<TFound::TRewrite> &rewrites)
 {
-    const QFileInfo info(file);
-    const QString copy = info.absoluteDir().filePath(
-        info.completeBaseName() + QStringLiteral("-before-checks-")
-        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")) + QLatin1Char('.')
-        + (info.suffix().isEmpty() ? QStringLiteral("db") : info.suffix()));
-    QFile::remove(copy);
-    conn.Execute(QStringLiteral("VACUUM INTO :copy"), {{QStringLiteral("copy"), copy}});
-    return copy;
+    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    for (const TFound::TRewrite &r : rewrites) {
+        const QString caption = FieldCaptions::Of(r.table, r.column);
+        const QString to = r.number.isNull() ? QStringLiteral("改为空值")
+                                             : QStringLiteral("改写为数字 %1").arg(r.number.toString());
+        const QString jl = QStringLiteral("%1（%2.%3，%4）保存的“%5”已%6")
+                               .arg(caption.isEmpty() ? r.column : caption, r.table, r.column, r.key,
+                                    shownKept(r.original), to);
+        conn.Execute(QStringLiteral("INSERT INTO wwl_xtrj_log (user_bh, user_name, caidan, in_date, out_date, jl, jhbh) "
+                                    "VALUES ('', '', :w, :t, :t, :jl, :no)"),
+                     {{QStringLiteral("w"), Schema::LogWindow},
+                      {QStringLiteral("t"), now},
+                      {QStringLiteral("jl"), jl},
+                      {QStringLiteral("no"), r.table + QLatin1Char(':') + r.row}});
+    }
 }
 
 } // namespace
 
-QList<TColumn> ColumnsOf(const QString &schemaText)
+QList<TColumn> ColumnsOf(const SchemaModel::TModel &model)
 {
-    return parse(schemaText, nullptr);
+    QList<TColumn> out;
+    for (const TTable &t : tablesOf(model))
+        out << t.columns;
+    return out;
 }
 
 const QList<TColumn> &Columns()
 {
-    static const QList<TColumn> columns = parse(schemaText(), &firstColumns());
+    static const QList<TColumn> columns = [] {
+        QList<TColumn> out;
+        for (const TTable &t : checkedTables())
+            out << t.columns;
+        return out;
+    }();
     return columns;
 }
 
@@ -562,7 +548,7 @@ std::optional<TKind> KindOfField(const QString &column)
                 out[name] = TKind::Date;   // a day here, a moment there: the day of either
         }
         // A name that is a text column in any table is no number or date by its name.
-        for (const QString &name : textColumnNames())
+        for (const QString &name : texts().unchecked)
             if (out.contains(name))
                 out[name] = std::nullopt;
         return out;
@@ -572,12 +558,11 @@ std::optional<TKind> KindOfField(const QString &column)
 
 bool IsMemo(const QString &table, const QString &column)
 {
-    (void)Columns();   // the schema files read
     if (table.isEmpty()) {
-        const auto [texts, memos] = textsByName().value(column.toLower());
-        return texts > 0 && memos == texts;
+        const auto [all, memos] = texts().byName.value(column.toLower());
+        return all > 0 && memos == all;
     }
-    return memoColumns().contains(table.toLower() + QLatin1Char('.') + column.toLower());
+    return texts().memos.contains(table.toLower() + QLatin1Char('.') + column.toLower());
 }
 
 bool Holds(TKind kind, const QVariant &value)
@@ -613,15 +598,48 @@ QStringList Statements(bool sqlite)
 {
     QStringList out;
     if (sqlite) {
-        for (const TTable &t : tablesOf(Columns(), firstColumns()))
+        for (const TTable &t : checkedTables())
             out << sqliteTriggers(t);
         return out;
     }
     out << kPgFunction;
-    for (const TTable &t : tablesOf(Columns(), firstColumns()))
+    for (const TTable &t : checkedTables())
         if (!pgChecked(t).isEmpty())
             out << pgTrigger(t);
     return out;
+}
+
+namespace {
+const TTable *checkedTable(const QString &table)
+{
+    for (const TTable &t : checkedTables())
+        if (t.name.compare(table, Qt::CaseInsensitive) == 0)
+            return &t;
+    return nullptr;
+}
+} // namespace
+
+QStringList AsideStatements(const QString &table, bool sqlite)
+{
+    const TTable *t = checkedTable(table);
+    if (!t)
+        return {};
+    if (sqlite)
+        return {QStringLiteral("DROP TRIGGER IF EXISTS %1ins_%2").arg(kTriggerPrefix, t->name),
+                QStringLiteral("DROP TRIGGER IF EXISTS %1upd_%2").arg(kTriggerPrefix, t->name)};
+    if (pgChecked(*t).isEmpty())
+        return {};
+    return {QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(pgFunctionName(*t), t->name)};
+}
+
+QStringList BackStatements(const QString &table, bool sqlite)
+{
+    const TTable *t = checkedTable(table);
+    if (!t)
+        return {};
+    if (sqlite)
+        return sqliteTriggers(*t);
+    return pgChecked(*t).isEmpty() ? QStringList() : pgTrigger(*t);
 }
 
 bool Present(TADOConnection &conn)
@@ -660,7 +678,7 @@ TInstalled installPg(TADOConnection &conn, UpgradeWaits::TWaits &waits)
                                                    "WHERE table_schema = current_schema()"));
         while (names.next())
             tables.insert(names.value(0).toString().toLower());
-        for (const TTable &t : tablesOf(Columns(), firstColumns())) {
+        for (const TTable &t : checkedTables()) {
             const QList<TColumn> checked = pgChecked(t);
             if (checked.isEmpty() || !tables.contains(t.name.toLower()))
                 continue;
@@ -694,7 +712,7 @@ TInstalled installPg(TADOConnection &conn, UpgradeWaits::TWaits &waits)
             UpgradeWaits::InTable(conn, waits, it.value(), [&] {
                 conn.Execute(QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(it.key(), it.value()));
             });
-    for (const TTable &t : tablesOf(Columns(), firstColumns())) {
+    for (const TTable &t : checkedTables()) {
         if (pgChecked(t).isEmpty() || !tables.contains(t.name.toLower()))
             continue;
         UpgradeWaits::InTable(conn, waits, t.name, [&] {
@@ -707,7 +725,7 @@ TInstalled installPg(TADOConnection &conn, UpgradeWaits::TWaits &waits)
 }
 } // namespace
 
-TInstalled Install(TADOConnection &conn, const QString &sqliteFile, UpgradeWaits::TWaits *waits)
+TInstalled Install(TADOConnection &conn, UpgradeWaits::TWaits *waits)
 {
     TInstalled done;
     if (!conn.IsSqlite()) {
@@ -715,30 +733,20 @@ TInstalled Install(TADOConnection &conn, const QString &sqliteFile, UpgradeWaits
         return installPg(conn, waits ? *waits : own.emplace(conn));
     }
     // Inside the caller's transaction (the start's upgrade, under the write
-    // lock) the checks are a savepoint of it, all or nothing as well.
+    // lock) the checks are a savepoint of it, all or nothing as well. No copy
+    // of the file is made: each text rewritten stands in the log as it was.
     const bool inside = conn.InTransaction();
     std::optional<TTransaction> trans;
-    if (!inside) {
-        // Looked at first without the write lock: the copy is made only when rows will change.
-        if (!findBadValues(conn).rewrites.isEmpty() && !sqliteFile.isEmpty())
-            done.copy = copySqlite(conn, sqliteFile);
+    if (!inside)
         trans.emplace(conn);
-    }
     const TFound found = findBadValues(conn);
-    if (inside && !found.rewrites.isEmpty() && !sqliteFile.isEmpty()) {
-        // A copy is read outside a transaction: on a connection of its own,
-        // which sees the file as it was before the caller's transaction.
-        TADOConnection reader(conn.ConnectionName() + QStringLiteral("-copy"), conn.DatabaseFile());
-        done.copy = copySqlite(reader, sqliteFile);
-    }
-    if (!found.rewrites.isEmpty() && done.copy.isEmpty())
-        throw TDbError(QStringLiteral("改写数据之前无法复制数据库文件"));
     if (inside)
         conn.Execute(QStringLiteral("SAVEPOINT zuvo_checks"));
     try {
         for (const TFound::TRewrite &r : found.rewrites)
             conn.Execute(QStringLiteral("UPDATE %1 SET %2 = :v WHERE rowid = :r").arg(r.table, r.column),
                          {{QStringLiteral("v"), r.number}, {QStringLiteral("r"), r.rowid}});
+        logRewritten(conn, found.rewrites);
         logKept(conn, found.kept);
         for (const QString &old : sqliteTriggersThere(conn))
             conn.Execute(QStringLiteral("DROP TRIGGER IF EXISTS ") + old.section(QLatin1Char('\n'), 0, 0));
@@ -806,23 +814,8 @@ QString shownValue(const QVariant &value)
 // rows are named by a code.
 bool documentTable(const QString &table)
 {
-    static const QSet<QString> coded = [] {
-        static const QRegularExpression createTable(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?(\\w+)"),
-                                                    QRegularExpression::CaseInsensitiveOption);
-        QSet<QString> out;
-        for (const QString &file : Schema::Files()) {
-            const QString name = QFileInfo(file).fileName();
-            QFile f(file);
-            if ((!name.contains(QLatin1String("system")) && !name.contains(QLatin1String("masterdata")))
-                || !f.open(QIODevice::ReadOnly))
-                continue;
-            for (const QString &st : Schema::Statements(QString::fromUtf8(f.readAll())))
-                if (const QRegularExpressionMatch m = createTable.match(st); m.hasMatch())
-                    out.insert(m.captured(1).toLower());
-        }
-        return out;
-    }();
-    return !coded.contains(table.toLower());
+    const SchemaModel::TTable *t = SchemaModel::Current().Table(table);
+    return !t || (!t->file.contains(QLatin1String("system")) && !t->file.contains(QLatin1String("masterdata")));
 }
 } // namespace
 
@@ -893,8 +886,8 @@ QString Refusal(const QString &errorText, const QString &code)
 
 QString NamingColumn(const QString &table)
 {
-    Columns();   // the schema files read
-    return firstColumns().value(table.toLower());
+    const SchemaModel::TTable *t = SchemaModel::Current().Table(table);
+    return t ? t->NamingColumn() : QString();
 }
 
 QString RowRefusal(const QString &errorText, const QString &code, const QString &table, const QVariantMap &values,

@@ -39,13 +39,13 @@ class TADOConnection;
 namespace UpgradeWaits {
 class TWaits;
 }
+namespace SchemaModel {
+class TModel;
+}
 
+// (The checks' statements are part of the schema's stamp: a change of their
+// text makes a database stamped before get them anew at its next start.)
 namespace SchemaChecks {
-
-// The form of the SQLite checks' text, part of a file's stamp: raised when
-// that text changes, so a file stamped before has its checks made anew at
-// its next start.
-inline constexpr char kSqliteForm[] = "checks-3";
 
 enum class TKind { Number, Integer, Date, Moment };
 
@@ -57,8 +57,8 @@ struct TColumn {
 
 // The checked columns of the schema files compiled into the program.
 const QList<TColumn> &Columns();
-// The checked columns of one schema text.
-QList<TColumn> ColumnsOf(const QString &schemaText);
+// The checked columns of a schema (an earlier one's, a fixture's).
+QList<TColumn> ColumnsOf(const SchemaModel::TModel &model);
 // The kind of a column (names compared without regard to case); nullopt when unchecked.
 std::optional<TKind> KindOf(const QString &table, const QString &column);
 
@@ -88,30 +88,40 @@ QString StoredMark(TKind kind, const QVariant &value);
 // every table of the schema files (for Install and a new database).
 QStringList Statements(bool sqlite);
 
+// One table's checks, for a copy of many rows (a restore, the year-end) that
+// puts them aside inside its own transaction and back before it commits:
+// the statements that drop them (SQLite: its two triggers; PostgreSQL: its
+// trigger, the function stays) and those that make them again as
+// Statements makes them. Both empty for a table without checks (names
+// compared without regard to case). A transaction that ends without them
+// made again must not commit: its rollback brings them back.
+QStringList AsideStatements(const QString &table, bool sqlite);
+QStringList BackStatements(const QString &table, bool sqlite);
+
 // What Install did.
 struct TInstalled {
     int rewritten = 0;     // texts in number columns rewritten as the numbers they read as
     int kept = 0;          // values that are no number or no date, kept as they are and logged
-    QString copy;          // SQLite: the copy of the file made before rows were rewritten
 };
 
 // Adds the checks to an existing database, or makes them anew in this
 // program's form (run again, it does the same, and logs nothing twice), all
 // or nothing, in one transaction: a text in a number column that the program's number reader
-// reads (TypedNumber: "１２", "1,234.5") is rewritten as its number (SQLite,
-// after a copy of the file, made beside it); a text that reads as nothing is
-// set NULL; every other value that the checks would refuse (a number column's
-// text that is no number, a byte string, NaN or an infinity, a date column's
-// text that is no date) is kept and written to the operation log
-// (wwl_xtrj_log, under 数据检查), once. Throws TDbError
-// (nothing changed) when it cannot. Inside a transaction of the caller
-// (SQLite: the start's upgrade, under the write lock) the checks are a
-// savepoint of it, and the copy is read on a connection of its own.
-// PostgreSQL: the values read and logged in one transaction, then each
-// table's checks in a transaction of their own whose lock is waited for a try
-// at a time (waits: the upgrade's, or the connection's lock wait in all); a
-// failure there leaves the tables done before it checked anew.
-TInstalled Install(TADOConnection &conn, const QString &sqliteFile = {}, UpgradeWaits::TWaits *waits = nullptr);
+// reads (TypedNumber: "１２", "1,234.5") is rewritten as its number (SQLite;
+// the text as it was, the row's key and the number written to the operation
+// log, so the database itself holds what to put back); a text that reads as
+// nothing is set NULL (logged the same way); every other value that the
+// checks would refuse (a number column's text that is no number, a byte
+// string, NaN or an infinity, a date column's text that is no date) is kept
+// and written to the operation log (wwl_xtrj_log, under 数据检查), once.
+// Throws TDbError (nothing changed) when it cannot. Inside a transaction of
+// the caller (SQLite: the start's upgrade, under the write lock) the checks
+// are a savepoint of it. PostgreSQL: the values read and logged in one
+// transaction, then each table's checks in a transaction of their own whose
+// lock is waited for a try at a time (waits: the upgrade's, or the
+// connection's lock wait in all); a failure there leaves the tables done
+// before it checked anew.
+TInstalled Install(TADOConnection &conn, UpgradeWaits::TWaits *waits = nullptr);
 
 // Whether the database holds every check of this program as this program
 // makes them (the triggers; on PostgreSQL their functions too, and no

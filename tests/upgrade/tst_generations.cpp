@@ -1,0 +1,287 @@
+// Two releases on one database, on SQLite and (as tst_generations_pg) on
+// PostgreSQL: a database of a newer generation than this program's is left
+// exactly as it is, said in words; a database this release upgraded and a
+// release before generations then upgraded again (f5c207f's schema and
+// checks) is upgraded once more, and the log says so; a start on a database
+// of this generation reads its mark alone. On PostgreSQL, the connection of
+// an upgrade ended by the server between two steps stops the upgrade
+// unmarked, in words, and the next start completes it.
+
+#include "platform/dataset/adoconnection.h"
+#include "platform/dataset/dberror.h"
+#include "platform/dataset/schema.h"
+#include "platform/dataset/schemachecks.h"
+#include "testsupport.h"
+
+#include <QMutex>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <QtTest>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QString newName(const char *what)
+{
+    return QString::fromLatin1(what) + QLatin1Char('-') + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+// A database this program made and marked (its start on an empty location).
+class TMarkedDb {
+public:
+    TMarkedDb()
+    {
+        location = TestDb::Postgres() ? TestDb::CreatePg(false) : dir.filePath(u"ZuvoMD.db"_s);
+        Schema::EnsureDatabase(location, newName("first"));
+    }
+    ~TMarkedDb()
+    {
+        if (TestDb::Postgres())
+            TestDb::DropPg(location);
+    }
+    // A start on it: its notice; a start that may not go on throws.
+    QString Start()
+    {
+        QString notice;
+        Schema::EnsureDatabase(location, newName("start"), &notice);
+        return notice;
+    }
+    QVariant Scalar(const QString &sql)
+    {
+        TADOConnection c(newName("read"), location);
+        return c.Scalar(sql);
+    }
+    Schema::TMark Mark()
+    {
+        TADOConnection c(newName("mark"), location);
+        return Schema::ReadMark(c);
+    }
+    bool HasTable(const QString &table)
+    {
+        return Scalar(TestDb::Postgres()
+                          ? u"SELECT count(*) FROM information_schema.tables WHERE table_schema = current_schema() "
+                            "AND lower(table_name) = lower('%1')"_s.arg(table)
+                          : u"SELECT count(*) FROM sqlite_master WHERE type = 'table' AND lower(name) = lower('%1')"_s.arg(table))
+                   .toInt()
+            > 0;
+    }
+    QTemporaryDir dir;
+    QString location;
+};
+
+// The statements every connection is given while it lives.
+class TStatements {
+public:
+    TStatements()
+    {
+        TADOConnection::SetAnyStatementHook([this](const TADOConnection &, const QString &sql, quint64) {
+            QMutexLocker lock(&m_mutex);
+            m_ran << sql.simplified();
+        });
+    }
+    ~TStatements() { TADOConnection::SetAnyStatementHook({}); }
+    QStringList Ran()
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_ran;
+    }
+    void Clear()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_ran.clear();
+    }
+    int Count(const QString &startingWith)
+    {
+        int n = 0;
+        for (const QString &s : Ran())
+            n += s.startsWith(startingWith, Qt::CaseInsensitive) ? 1 : 0;
+        return n;
+    }
+
+private:
+    QMutex m_mutex;
+    QStringList m_ran;
+};
+
+int loggedUpgrades(TMarkedDb &db)
+{
+    TADOConnection c(newName("log"), db.location);
+    return c.Scalar(u"SELECT count(*) FROM wwl_xtrj_log WHERE caidan = :w"_s, {{u"w"_s, Schema::LogWindow}}).toInt();
+}
+} // namespace
+
+class TestGenerations : public QObject {
+    Q_OBJECT
+private slots:
+    void newerDatabaseIsLeftAsItIs();
+    void sameGenerationReadsItsMarkAlone();
+    void upgradedAgainByAnOlderReleaseIsUpgradedOnce();
+    void connectionLostBetweenStepsStopsTheUpgrade();
+};
+
+// A database a newer release upgraded (its generation past this program's),
+// whose schema this program would change (a table it lacks, a check gone,
+// another stamp): the start changes nothing, and says why in words.
+void TestGenerations::newerDatabaseIsLeftAsItIs()
+{
+    TMarkedDb db;
+    {
+        TADOConnection c(newName("newer"), db.location);
+        c.Execute(u"INSERT INTO wwl_dw (dwid, dw) VALUES (901, '新单位九')"_s);
+        c.Execute(u"DROP TABLE wwl_save_token"_s);
+        TTransaction trans(c);
+        Schema::WriteMark(c, Schema::TMark{Schema::Generation() + 1, 4242});
+        trans.Commit();
+    }
+    const QString before = TestDb::Dump(db.location);
+    QVERIFY(before.contains(u"新单位九"_s));
+    TStatements statements;
+    for (int start = 0; start < 2; ++start) {
+        try {
+            db.Start();
+            QFAIL("the start went on with a newer release's database");
+        } catch (const Schema::TNotUpgraded &e) {
+            QCOMPARE(e.Why(), Schema::TNotUpgraded::TWhy::Newer);
+            QCOMPARE(e.Said(), u"数据库已由较新版本的程序更新，请先更新本程序。"_s);
+        }
+    }
+    // It read the mark, and nothing else.
+    const QStringList ran = statements.Ran();
+    QVERIFY2(ran.size() == 2, qPrintable(ran.join(u'\n')));
+    QCOMPARE(TestDb::Dump(db.location), before);
+    QVERIFY(!db.HasTable(u"wwl_save_token"_s));
+    QCOMPARE(db.Mark().generation, Schema::Generation() + 1);
+}
+
+// A start on a database marked by this program reads one value (the mark)
+// and runs no upgrade statement; one marked by an older generation is
+// upgraded once and marked, and the start after it reads the mark alone.
+void TestGenerations::sameGenerationReadsItsMarkAlone()
+{
+    TMarkedDb db;
+    QCOMPARE(db.Mark(), Schema::ProgramMark());
+    TStatements statements;
+    QCOMPARE(db.Start(), QString());
+    QCOMPARE(statements.Ran().size(), 1);
+    {
+        TADOConnection c(newName("older"), db.location);
+        TTransaction trans(c);
+        Schema::WriteMark(c, Schema::TMark{Schema::Generation() - 1, 777});
+        trans.Commit();
+    }
+    statements.Clear();
+    QCOMPARE(db.Start(), QString());
+    QVERIFY(statements.Ran().size() > 1);
+    QCOMPARE(db.Mark(), Schema::ProgramMark());
+    QCOMPARE(loggedUpgrades(db), 0);   // an older generation is upgraded without a word
+    statements.Clear();
+    QCOMPARE(db.Start(), QString());
+    QCOMPARE(statements.Ran().size(), 1);
+}
+
+// f5c207f's start on a database this release upgraded (that release knows no
+// generation: it takes the other stamp for one it must upgrade): its table
+// W_DocNoIssued back, its checks of the earlier form, its stamp. The next
+// start of this release finds the generation its own and the stamp another's:
+// it says so in the log, upgrades once (the table this release dropped goes
+// again, the checks are this release's), and the start after it reads the
+// mark alone.
+void TestGenerations::upgradedAgainByAnOlderReleaseIsUpgradedOnce()
+{
+    TMarkedDb db;
+    const QString older = QFINDTESTDATA("fixtures/schemas/20261217-084605-f5c207f.sql");
+    QVERIFY(!older.isEmpty());
+    TestDb::UpgradeAsOlderRelease(db.location, older, 424242);
+    QVERIFY(db.HasTable(u"W_DocNoIssued"_s));
+    {
+        TADOConnection c(newName("older"), db.location);
+        QVERIFY(!SchemaChecks::Present(c));
+        QCOMPARE(Schema::ReadMark(c), (Schema::TMark{Schema::Generation(), 424242}));
+    }
+    TStatements statements;
+    QCOMPARE(db.Start(), QString());
+    // The checks made once.
+    int triggers = 0;
+    for (const QString &s : SchemaChecks::Statements(!TestDb::Postgres()))
+        triggers += s.trimmed().startsWith(u"CREATE TRIGGER"_s, Qt::CaseInsensitive) ? 1 : 0;
+    QVERIFY(triggers > 0);
+    QCOMPARE(statements.Count(u"CREATE TRIGGER"_s), triggers);
+    QVERIFY(!db.HasTable(u"W_DocNoIssued"_s));
+    {
+        TADOConnection c(newName("after"), db.location);
+        QVERIFY(SchemaChecks::Present(c));
+        QCOMPARE(Schema::ReadMark(c), Schema::ProgramMark());
+        if (TestDb::Postgres())
+            QCOMPARE(c.Scalar(u"SELECT count(*) FROM pg_constraint WHERE conname LIKE 'zuvo\\_date\\_%'"_s).toInt(), 0);
+        const QString said = c.Scalar(u"SELECT jl FROM wwl_xtrj_log WHERE caidan = :w"_s, {{u"w"_s, Schema::LogWindow}})
+                                 .toString();
+        QVERIFY2(said.contains(u"较早版本的程序"_s) && said.contains(u"424242"_s), qPrintable(said));
+    }
+    QCOMPARE(loggedUpgrades(db), 1);
+    statements.Clear();
+    QCOMPARE(db.Start(), QString());
+    QCOMPARE(statements.Ran().size(), 1);
+    QCOMPARE(loggedUpgrades(db), 1);
+}
+
+// PostgreSQL: the server ends the upgrading session between two of its
+// steps (after the first missing table was made and committed): the
+// upgrade does not go on without its lock on a session opened anew. It
+// stops unmarked and says so; the second table is not made. The next start
+// completes it.
+void TestGenerations::connectionLostBetweenStepsStopsTheUpgrade()
+{
+    if (!TestDb::Postgres())
+        QSKIP("a database server's session");
+    TMarkedDb db;
+    {
+        TADOConnection c(newName("older"), db.location);
+        c.Execute(u"DROP TABLE wwl_login_token"_s);
+        c.Execute(u"DROP TABLE wwl_save_token"_s);
+        c.Execute(u"DROP FUNCTION zuvo_schema_generation()"_s);
+    }
+    // The seam: the upgrade's first commit, on the upgrading session.
+    std::optional<TADOConnection> admin;
+    admin.emplace(newName("admin"), db.location);
+    admin->Open();
+    int ended = 0;
+    TADOConnection::SetAnyCommittedHook([&](TADOConnection &conn) {
+        if (ended > 0 || !conn.ConnectionName().startsWith(u"start-"_s))
+            return;
+        ended = admin->Scalar(u"SELECT count(pg_terminate_backend(l.pid, 10000)) FROM pg_locks l "
+                              "WHERE l.locktype = 'advisory' AND l.objid = 7719240 AND l.granted "
+                              "AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database())"_s)
+                    .toInt();
+    });
+    struct TUnhook {
+        ~TUnhook() { TADOConnection::SetAnyCommittedHook({}); }
+    } unhook;
+    TStatements statements;
+    try {
+        db.Start();
+        QFAIL("the upgrade went on after its session was ended");
+    } catch (const Schema::TNotUpgraded &e) {
+        QCOMPARE(e.Why(), Schema::TNotUpgraded::TWhy::Lost);
+        QVERIFY2(e.Said().startsWith(u"与数据库服务器的连接在数据库更新途中断开"_s), qPrintable(e.Said()));
+    }
+    TADOConnection::SetAnyCommittedHook({});
+    QCOMPARE(ended, 1);
+    // The first step was made; nothing after the session ended.
+    QVERIFY(db.HasTable(u"wwl_login_token"_s));
+    QVERIFY(!db.HasTable(u"wwl_save_token"_s));
+    QCOMPARE(db.Mark().generation, 0);
+    QCOMPARE(statements.Count(u"CREATE TABLE wwl_save_token"_s), 0);
+    // The lock went with the session.
+    QCOMPARE(admin->Scalar(u"SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND objid = 7719240"_s).toInt(), 0);
+    admin.reset();
+    // The next start completes it.
+    QCOMPARE(db.Start(), QString());
+    QVERIFY(db.HasTable(u"wwl_save_token"_s));
+    QCOMPARE(db.Mark(), Schema::ProgramMark());
+    TADOConnection c(newName("after"), db.location);
+    QVERIFY(SchemaChecks::Present(c));
+}
+
+QTEST_GUILESS_MAIN(TestGenerations)
+#include "tst_generations.moc"
