@@ -20,6 +20,7 @@
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/schema.h"
 #include "platform/dataset/schemachecks.h"
+#include "stocklines.h"
 #include "testsupport.h"
 
 #include <QCoreApplication>
@@ -37,102 +38,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int Goods = 10000;
-constexpr int LinesADocument = 10;
 // One line in this many holds a text in its quantity (SQLite), one header in
 // this many an impossible date.
 constexpr int OddLineEvery = 10000;
 constexpr int OddHeaderEvery = 1000;
-
-void check(QSqlQuery &q, bool ok)
-{
-    if (!ok) {
-        std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
-        std::exit(1);
-    }
-}
-
-QString code(int i)
-{
-    return u"P%1"_s.arg(i, 5, 10, QChar(u'0'));
-}
-
-int documentsAKind(int lines)
-{
-    return std::max(1, lines / LinesADocument / int(StockKinds().size()));
-}
-
-// SQLite: the lines through prepared statements in one transaction.
-void fillSqlite(TADOConnection &conn, int lines)
-{
-    conn.Execute(u"PRAGMA cache_size=-500000"_s);
-    conn.Execute(u"PRAGMA synchronous=OFF"_s);
-    QSqlDatabase db = conn.Database();
-    db.transaction();
-    QSqlQuery q(db);
-    check(q, q.prepare(u"insert into wwl_main(bm,mcxh,gg,dw,startnu,leibie) values(?,?,?,?,?,?)"_s));
-    for (int i = 0; i < Goods; ++i) {
-        q.addBindValue(code(i));
-        q.addBindValue(u"货品%1"_s.arg(i));
-        q.addBindValue(u"规格%1"_s.arg(i % 37));
-        q.addBindValue(u"个"_s);
-        q.addBindValue(100);
-        q.addBindValue(u"类别%1"_s.arg(i % 11));
-        check(q, q.exec());
-    }
-    const int docs = documentsAKind(lines);
-    int line = 0, header = 0;
-    QSqlQuery top(db), main(db);
-    for (const TStockKind &k : StockKinds()) {
-        const QString stem = QLatin1String(k.Stem);
-        check(top, top.prepare(u"insert into wwl_%1_top(jhbh,rq,zf) values(?,?,?)"_s.arg(stem)));
-        check(main, main.prepare(u"insert into wwl_%1_main(jhbh,bm,shl) values(?,?,?)"_s.arg(stem)));
-        for (int d = 0; d < docs; ++d) {
-            const QString no = stem.toUpper() + QString::number(d);
-            top.addBindValue(no);
-            top.addBindValue(++header % OddHeaderEvery == 0 ? u"2024-02-30"_s
-                                                            : QDate(2024, 1, 1).addDays(d % 366).toString(u"yyyy-MM-dd"_s));
-            top.addBindValue(u"N"_s);
-            check(top, top.exec());
-            for (int l = 0; l < LinesADocument; ++l) {
-                main.addBindValue(no);
-                main.addBindValue(code((d * LinesADocument + l) * 7919 % Goods));
-                main.addBindValue(++line % OddLineEvery == 0 ? QVariant(u"１２"_s) : QVariant((d + l) % 100 + 1));
-                check(main, main.exec());
-            }
-        }
-    }
-    db.commit();
-    check(q, q.exec(u"analyze"_s));
-}
-
-// PostgreSQL: the same lines made by the server itself.
-void fillPg(TADOConnection &conn, int lines)
-{
-    conn.Execute(u"INSERT INTO wwl_main (bm, mcxh, gg, dw, startnu, leibie) SELECT 'P' || lpad(i::text, 5, '0'),"
-                 " '货品' || i, '规格' || (i % 37), '个', 100, '类别' || (i % 11) FROM generate_series(0, %1) i"_s
-                     .arg(Goods - 1));
-    const int docs = documentsAKind(lines);
-    for (const TStockKind &k : StockKinds()) {
-        const QString stem = QLatin1String(k.Stem);
-        conn.Execute(u"INSERT INTO wwl_%1_top (jhbh, rq, zf) SELECT '%2' || d,"
-                     " CASE WHEN d %% %3 = %3 - 1 THEN '2024-02-30'"
-                     " ELSE to_char(date '2024-01-01' + (d %% 366), 'YYYY-MM-DD') END, 'N'"
-                     " FROM generate_series(0, %4) d"_s.replace(u"%%"_s, u"%"_s)
-                         .arg(stem, stem.toUpper())
-                         .arg(OddHeaderEvery)
-                         .arg(docs - 1));
-        conn.Execute(u"INSERT INTO wwl_%1_main (jhbh, bm, shl) SELECT '%2' || d,"
-                     " 'P' || lpad((((d::bigint * %3 + l) * 7919) %% %4)::text, 5, '0'), (d + l) %% 100 + 1"
-                     " FROM generate_series(0, %5) d, generate_series(0, %6) l"_s.replace(u"%%"_s, u"%"_s)
-                         .arg(stem, stem.toUpper())
-                         .arg(LinesADocument)
-                         .arg(Goods)
-                         .arg(docs - 1)
-                         .arg(LinesADocument - 1));
-    }
-    conn.Execute(u"VACUUM ANALYZE"_s);
-}
 
 // The database as an earlier release left it: no checks' triggers, no generation, no stamp.
 void makeOlder(TADOConnection &conn)
@@ -154,11 +63,6 @@ void makeOlder(TADOConnection &conn)
         conn.Execute(d);
 }
 
-qint64 count(TADOConnection &conn, const QString &sql)
-{
-    return conn.Scalar(sql).toLongLong();
-}
-
 int run(int lines)
 {
     const bool pg = TestDb::Postgres();
@@ -171,14 +75,10 @@ int run(int lines)
     {
         TADOConnection conn(u"bench-fill"_s, location);
         makeOlder(conn);
-        if (pg)
-            fillPg(conn, lines);
-        else
-            fillSqlite(conn, lines);
-        QStringList counts;
-        for (const TStockKind &k : StockKinds())
-            counts << u"(SELECT count(*) FROM wwl_%1_main)"_s.arg(QLatin1String(k.Stem));
-        stored = count(conn, u"SELECT "_s + counts.join(u" + "_s));
+        if (!pg)
+            conn.Execute(u"PRAGMA synchronous=OFF"_s);
+        StockLines::Fill(conn, lines, {OddHeaderEvery, OddLineEvery});
+        stored = StockLines::Count(conn);
     }
     std::printf("%s: an older database of %lld document lines in %d line tables, made in %.1f s%s\n",
                 pg ? "PostgreSQL" : "SQLite", qlonglong(stored), int(StockKinds().size()), made.elapsed() / 1000.0,
@@ -227,7 +127,7 @@ int main(int argc, char *argv[])
     int lines = 1000000;
     for (int i = 1; i < argc; ++i) {
         if (QByteArray(argv[i]) == "--lines" && i + 1 < argc)
-            lines = std::max(LinesADocument, std::atoi(argv[++i]));
+            lines = std::max(StockLines::LinesADocument, std::atoi(argv[++i]));
     }
     try {
         return run(lines);

@@ -11,6 +11,9 @@
 #include "core/loginstate.h"
 #include "core/settings.h"
 #include "system/W_restore.h"
+#include "system/keptnotice.h"
+#include "core/rights.h"
+#include "platform/dataset/dberror.h"
 #include "platform/dataset/dialect.h"
 #include "platform/report/printtext.h"
 #include "platform/shell/deferredicon.h"
@@ -418,7 +421,24 @@ void TWFmmain::showEvent(QShowEvent *event)
         m_shownOnce = true;
         FormShow();
         emit Shown();
+        // Once the window stands: told over it, not over the login.
+        QTimer::singleShot(0, this, &TWFmmain::tellKeptValues);
     }
+}
+
+void TWFmmain::tellKeptValues()
+{
+    if (!fm_data || !IsSupervisor())
+        return;
+    QString text;
+    try {
+        const TLoginState &login = LoginState();
+        text = KeptNotice::TakeForSupervisor(fm_data->ADOMain, login.LoginUserCode, login.LoginUserName);
+    } catch (const TDbError &) {
+        return;   // told at a later login
+    }
+    if (!text.isEmpty())
+        Shell::Message(this, text, QStringLiteral("系统提示"), QMessageBox::Information, QMessageBox::Ok);
 }
 
 void TWFmmain::FormShow()

@@ -112,6 +112,8 @@ private:
     void updateWindowActions();
     void FormShow();
     void FormDestroy();
+    // The supervisor is told, once, of values the database kept that its checks refuse.
+    void tellKeptValues();
 
     QHash<QString, QAction *> m_items;
     QHash<QString, QMenu *> m_menus;

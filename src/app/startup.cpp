@@ -9,6 +9,7 @@
 #include "core/loginstate.h"
 #include "core/settings.h"
 #include "platform/dataset/adoconnection.h"
+#include "platform/dataset/bulkchecks.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/dbsettings.h"
 #include "platform/dataset/dialect.h"
@@ -305,10 +306,27 @@ QString PasswordFileWarning()
     return DbSettings::PasswordWarning(Shell::ProgramDir() + QStringLiteral("ServerConfig.ini"), Shell::ProgramDir());
 }
 
+namespace {
+// The values the database's checks refuse that the database keeps (older
+// rows' values kept by an upgrade or a restore, anything written around the
+// checks), each on a line of its own: their number.
+qsizetype listKept(TADOConnection &conn, QTextStream &out)
+{
+    const QList<SchemaChecks::TStoredValue> kept = BulkChecks::Kept(conn);
+    if (kept.isEmpty())
+        return 0;
+    out << "保留的值：" << kept.size() << " 个不是有效的数字或日期，原样保留，请在窗口中改正：" << Qt::endl;
+    for (const SchemaChecks::TStoredValue &v : kept)
+        out << "  " << BulkChecks::Listed(v) << Qt::endl;
+    return kept.size();
+}
+} // namespace
+
 int CheckProgram(QCoreApplication &app)
 {
     QTextStream out(stdout);
     QTextStream err(stderr);
+    qsizetype kept = 0;
     // Every wait for a database server is bounded, as in the program.
     TADOConnection::SetDefaultLimits(Settings::DatabaseLimits());
     out << "程序目录：" << Shell::ProgramDir() << Qt::endl;
@@ -338,6 +356,7 @@ int CheckProgram(QCoreApplication &app)
                 << QString(notice).replace(QStringLiteral("\n\n"), QStringLiteral("\n")) << Qt::endl;
             return CheckExit::Failed;
         }
+        kept = listKept(conn, out);
     } catch (const Schema::TNotUpgraded &e) {
         err << "数据库 " << Dialect::Display(location) << "：" << e.Said() << Qt::endl;
         if (e.Message() != e.Said())
@@ -352,8 +371,9 @@ int CheckProgram(QCoreApplication &app)
         err << "无法打开数据库 " << Dialect::Display(location) << "：" << e.Message() << Qt::endl;
         return CheckExit::Failed;
     }
+    const int done = kept > 0 ? CheckExit::KeptValues : CheckExit::Ok;
     if (!app.arguments().contains(QStringLiteral("--server")))
-        return CheckExit::Ok;
+        return done;
     QTextStream in(stdin);
     const QString user = in.readLine().trimmed();
     const QString password = in.readLine();
@@ -368,7 +388,7 @@ int CheckProgram(QCoreApplication &app)
         return CheckExit::Failed;
     }
     out << "应用服务器：" << Settings::ServerAddress() << ':' << Settings::ServerPort() << " 已登录" << Qt::endl;
-    return CheckExit::Ok;
+    return done;
 }
 
 int RunProgram(QApplication &app, const TStartupHooks &hooks)

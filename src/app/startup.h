@@ -23,7 +23,9 @@ int RunProgram(QApplication &app, const TStartupHooks &hooks = {});
 // program's folder and its database, makes or upgrades the database as the
 // program's start does, reads its users and the generation of its schema and
 // answers CheckExit::Ok, or names the fault on standard error and answers one
-// of CheckExit's other codes. With --server it also logs in to the
+// of CheckExit's other codes. A database that keeps values its checks
+// refuse (older rows' values kept by an upgrade or a restore) lists each, by
+// table, row, field and value, and answers CheckExit::KeptValues. With --server it also logs in to the
 // application server (started from the program's folder when none answers)
 // with the user code and the password read as two lines from standard input.
 // It needs no display: a core application object serves.
@@ -38,6 +40,8 @@ inline constexpr int Failed = 1;
 inline constexpr int NewerDatabase = 3;
 // Another program held the database past the lock wait: not upgraded, nothing changed.
 inline constexpr int LockNotTaken = 4;
+// The database keeps values its checks refuse (listed on standard output).
+inline constexpr int KeptValues = 5;
 } // namespace CheckExit
 
 // The warning about the file that holds the database password (readable by

@@ -1,4 +1,6 @@
 #include "core/docrules.h"
+
+#include <cmath>
 #include "platform/shell/typednumber.h"
 
 #include "platform/shell/decimal.h"
@@ -128,6 +130,15 @@ std::optional<TDocMessage> DocStateRefusal(TDocVerb verb, const QString &status,
     if (verb == TDocVerb::Delete && deleteNeedsVoid && status != DocTexts::StatusVoid)
         return TDocMessage{DocTexts::VoidFirst, DocTexts::CaptionShort, QMessageBox::NoIcon};
     return std::nullopt;
+}
+
+double DocLineAmountShown(const QVariant &shl, const QVariant &zk, const QVariant &price)
+{
+    double n = 0;
+    for (const QVariant *v : {&shl, &zk, &price})
+        if (TypedNumber::Read(*v, n) == TypedNumber::TRead::NotANumber)
+            return std::nan("");
+    return DocLineAmount(shl, zk, price);
 }
 
 double DocLineAmount(const QVariant &shl, const QVariant &zk, const QVariant &price)

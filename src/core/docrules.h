@@ -80,3 +80,9 @@ std::optional<TDocMessage> DocStateRefusal(TDocVerb verb, const QString &status,
 // is given (90 means 90 % of the price is paid), as decimal arithmetic gives
 // it (0.1 x 3 is 0.3: platform/shell/decimal.h). Empty values count as 0.
 double DocLineAmount(const QVariant &shl, const QVariant &zk, const QVariant &price);
+// The amount a window shows for a line: DocLineAmount, or NaN when the
+// quantity, the discount or the price holds a value that is no number (an
+// older row's, kept as it was): that amount is not known, so it shows as
+// such, marked, and a sum of the amounts says it leaves the line out, rather
+// than counting it as 0.
+double DocLineAmountShown(const QVariant &shl, const QVariant &zk, const QVariant &price);

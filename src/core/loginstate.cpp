@@ -10,6 +10,7 @@
 #include "platform/shell/decimal.h"
 #include "platform/shell/inifile.h"
 #include "platform/shell/shell.h"
+#include "platform/shell/typednumber.h"
 
 #include <QDate>
 #include <QHash>
@@ -68,7 +69,11 @@ TNumberRole numberRoleOf(const QString &field)
 // name says the column's kind, as the schema files give it).
 [[maybe_unused]] const bool storedMarksInstalled = [] {
     GridShow::SetStoredValueRule([](const QString &field, const QVariant &value) {
-        const std::optional<SchemaChecks::TKind> kind = SchemaChecks::KindOfField(field);
+        std::optional<SchemaChecks::TKind> kind = SchemaChecks::KindOfField(field);
+        // A number that is not finite came from a number column, whatever
+        // other tables hold under the field's name (a list's computed field too).
+        if (!kind && value.typeId() == QMetaType::Double && !TypedNumber::Of(value))
+            kind = SchemaChecks::TKind::Number;
         return kind ? SchemaChecks::StoredMark(*kind, value) : QString();
     });
     return true;

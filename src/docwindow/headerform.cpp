@@ -3,6 +3,7 @@
 #include "core/dialogparts.h"
 #include "core/shownvalues.h"
 #include "platform/grid/datebox.h"
+#include "platform/grid/gridformat.h"
 #include "platform/grid/numberbox.h"
 #include "platform/shell/typeddate.h"
 #include "platform/shell/typednumber.h"
@@ -313,6 +314,10 @@ QString THeaderForm::ValueText(const QVariant &v) const
         return m_style.moments ? v.toDate().toString(Qt::ISODate) : v.toString();
     case QMetaType::Double:
     case QMetaType::Float:
+        // NaN and the infinities (older rows, kept) as they are stored, to be
+        // shown marked and written back as they were, never as 0.
+        if (!TypedNumber::Of(v))
+            return GridFormat::PlainText(v);
         return QString::number(TypedNumber::OfStored(v), 'g', 15);
     default:
         return v.toString();

@@ -5,8 +5,11 @@
 #include "core/loginstate.h"
 #include "core/rights.h"
 #include "platform/dataset/dberror.h"
+#include "platform/grid/gridformat.h"
 #include "platform/dataset/rowmark.h"
 #include "platform/shell/typednumber.h"
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -250,8 +253,12 @@ QString ShownText(const QVariant &v)
 {
     if (v.isNull() || !v.isValid())
         return {};
-    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
-        return QString::number(TypedNumber::OfStored(v), 'g', 15);
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
+        // NaN and the infinities (older rows, kept) as they are stored, never as 0.
+        if (const std::optional<double> n = TypedNumber::Of(v))
+            return QString::number(*n, 'g', 15);
+        return GridFormat::PlainText(v);
+    }
     return v.toString();
 }
 

@@ -92,7 +92,7 @@ void Tw_n_zhj::BitBtn1Click()
     Animate1->setVisible(true);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     bool ok = true;
-    QString cause;
+    QString cause, said;
     {
         // The progress shows; what the user clicks or types meanwhile is dropped.
         InputGate::THold hold;
@@ -100,12 +100,15 @@ void Tw_n_zhj::BitBtn1Click()
             YearEndCarryOver(fm_data->ADOMain, DateTimePicker1->date());
         } catch (const TDbError &e) {
             ok = false;
+            said = e.Said();       // a value refused, in the program's words
             cause = e.Message();   // under the box's details only
         }
     }
     QApplication::restoreOverrideCursor();
-    Shell::MessageWithDetails(this, ok ? QStringLiteral("转结完毕!") : QStringLiteral("转结不成功!"),
-                              QStringLiteral("提示"), QMessageBox::NoIcon, cause);
+    Shell::MessageWithDetails(this,
+                              ok ? QStringLiteral("转结完毕!")
+                                 : QStringLiteral("转结不成功!") + (said.isEmpty() ? QString() : QLatin1Char('\n') + said),
+                              QStringLiteral("提示"), QMessageBox::NoIcon, said.isEmpty() ? cause : QString());
     Animate1->setVisible(false);
 }
 

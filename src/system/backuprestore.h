@@ -4,20 +4,36 @@
 // A backup is a consistent copy of the live database taken while the program
 // (and other workstations) keep working: SQLite writes it with VACUUM INTO
 // into a hidden file next to the target, which takes the target's name only
-// once it is complete, so a failed backup never leaves a partial file.
+// once it is complete, so a failed backup never leaves a partial file. It
+// holds the tables of this program's schema: a table an older release left
+// in the database (one the schema no longer makes) is left out, and named
+// in the program's log.
 //
 // A restore first checks that the chosen file is a database of this program
-// (an SQLite file whose tables and columns are those of the live database),
-// keeps a copy of the current database in the data folder, and then replaces
-// the content of every table in one transaction: either everything comes from
-// the backup or nothing has changed. Other connections to the file (the
+// (an SQLite file with the tables and columns of this program's schema, or
+// of an older release's), keeps a copy of the current database in the data
+// folder, and then replaces the content of every table in one transaction:
+// either everything comes from the backup or nothing has changed. A backup
+// of an older release (its schema stamp not this program's) is first copied
+// and brought up to this program's schema by the program's own upgrade, as a
+// start brings up an older database. The database's own checks are put
+// aside for the copy and back before the commit (platform/dataset/
+// bulkchecks.h): what the backup holds that the checks refuse (an older
+// row's impossible date, a text in a number column, NaN) is restored as it
+// was, and written once to the operation log as the upgrade writes what it
+// keeps. Tables of the backup that the schema does not make are left out,
+// named in the operation log. Other connections to the file (the
 // application server, other workstations) stay valid throughout.
 //
 // On PostgreSQL the backup is the very same SQLite file (made from the schema
-// and filled from one read-only snapshot of the live database), so a backup
-// moves between the two; a restore copies its rows back in one transaction
-// with the same checks, and identity keys continue after the highest restored
-// key. The copy kept before a restore is such a file in the data folder.
+// and filled from one read-only snapshot of the live database; a NaN stands
+// in it as the text NaN, which SQLite keeps), so a backup moves between the
+// two; a restore copies its rows back in one transaction with the same
+// checks, and identity keys continue after the highest restored key. A text
+// in a number column that reads as a number is restored as that number; one
+// that is no number cannot be stored in PostgreSQL's number column, and
+// refuses the restore, naming the row, the field and the value. The copy
+// kept before a restore is such a file in the data folder.
 
 #include "platform/dataset/dberror.h"
 
@@ -56,8 +72,9 @@ enum class TRestoreCheck {
     NotDatabase,    // not an SQLite database (or damaged)
     OtherSchema,    // a database, but not with this program's tables and columns
 };
-// Checks `file` against the live database of `conn`. `detail` names what differs.
-// Throws TDbError when the live database itself cannot be read.
+// Checks `file` against this program's schema (and the live database's file).
+// `detail` names what differs. Throws TDbError when the program cannot make
+// its own schema to compare with (no temporary folder).
 TRestoreCheck CheckBackupFile(TADOConnection &conn, const QString &file, QString *detail = nullptr);
 // The message the restore window shows for a refused file.
 QString RefusalMessage(TRestoreCheck check, const QString &detail);
@@ -65,6 +82,13 @@ QString RefusalMessage(TRestoreCheck check, const QString &detail);
 // The copy of the current database that a restore keeps: data/ZuvoMD_before_restore_<stamp>.db
 // next to the live file.
 QString SafetyCopyName(const QString &liveFile, const QDateTime &when);
+
+// The restore's copy alone (RestoreDatabase after its checks, the copy it
+// keeps and an older backup's upgrade): the rows of file, a backup of this
+// program's schema, into the database of conn, in one transaction. Throws
+// TDbError (nothing changed then; a refusal in the program's words is
+// TDbError::Explained).
+void RestoreRows(TADOConnection &conn, const QString &file);
 
 // Restores `file` into the database of `conn` (see above). `savedCopy` receives the
 // name of the copy of the database as it was. On failure nothing has changed and

@@ -4,6 +4,7 @@
 #include "core/stockformula.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
+#include "platform/dataset/bulkchecks.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/rowmark.h"
 #include "core/loginstate.h"
@@ -24,6 +25,19 @@ const QList<TYearEndKind> &YearEndKinds()
     };
     return kinds;
 }
+
+namespace {
+// The first opening quantity among the goods written (or to be written) that
+// the database's checks refuse, in the program's words; one read of the goods.
+void refuseWritten(TADOConnection &conn, const QHash<QString, double> &written)
+{
+    if (written.isEmpty())
+        return;
+    for (const SchemaChecks::TStoredValue &v : BulkChecks::Refused(conn, QStringLiteral("wwl_main")))
+        if (v.column.compare(QLatin1String("startnu"), Qt::CaseInsensitive) == 0 && written.contains(v.row))
+            throw TDbError::Explained(SchemaChecks::ValueRefusal(v), QString());
+}
+} // namespace
 
 void YearEndCarryOver(TADOConnection &conn, const QDate &cutoff)
 {
@@ -60,6 +74,21 @@ void YearEndCarryOver(TADOConnection &conn, const QDate &cutoff)
         while (q.next())
             marks.insert(q.value(0).toString(), RowMark::Of(q.value(1)));
     }
+    // The goods whose opening quantity changes, by code, with their change.
+    QHash<QString, double> deltas;
+    for (const TRow &r : net.rows) {
+        const double delta = TypedNumber::OfStored(r.at(netCol));
+        if (delta != 0 && marks.contains(r.at(bmCol).toString()))
+            deltas.insert(r.at(bmCol).toString(), delta);
+    }
+    // The opening quantities are checked as a set, not a row at a time: the
+    // database's checks of the goods are put aside for the writes, and one
+    // read of the goods before and one after finds what the checks refuse
+    // among the rows written. An older row's quantity that is no number
+    // (kept by the upgrade) is not carried over, or SQLite would write the
+    // change alone over it: the run is refused, naming it.
+    refuseWritten(conn, deltas);
+    BulkChecks::TAside aside(conn, {QStringLiteral("wwl_main")});
     const TLoginState &login = LoginState();
     for (const TRow &r : net.rows) {
         const double delta = TypedNumber::OfStored(r.at(netCol));
@@ -77,6 +106,9 @@ void YearEndCarryOver(TADOConnection &conn, const QDate &cutoff)
             != 1)
             throw TDbError(RowMark::ListChangedText());
     }
+
+    refuseWritten(conn, deltas);
+    aside.Back();
 
     // The documents just counted go; later ones stay with their lines.
     for (const TYearEndKind &k : YearEndKinds()) {

@@ -4,7 +4,9 @@
 // purchase and lending documents up to the cut-off day go into each goods
 // record's opening quantity, and those documents are deleted. Documents dated
 // after the cut-off day (and undated ones) are neither counted nor deleted, so
-// no quantity is lost. Everything runs in one transaction.
+// no quantity is lost. Everything runs in one transaction. The database's
+// checks of the goods are put aside for the writes and the quantities
+// written checked as a set (platform/dataset/bulkchecks.h).
 
 #include <QDate>
 #include <QList>
@@ -23,5 +25,8 @@ const QList<TYearEndKind> &YearEndKinds();
 
 // The whole of the cut-off day counts: documents whose date is before the next day.
 // Throws TDbError after rolling back: nothing has changed then. A goods record
-// whose opening quantity is empty makes the run fail before anything is written.
+// whose opening quantity is empty makes the run fail before anything is written;
+// one whose quantity to carry into is no number (an older row's, kept), or
+// whose new quantity the checks refuse, too, named in the program's words
+// (TDbError::Explained).
 void YearEndCarryOver(TADOConnection &conn, const QDate &cutoff);

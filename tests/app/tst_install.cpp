@@ -2,13 +2,18 @@
 // it holds (and that it holds no database), its ServerConfig.ini with every
 // setting at its default, a start on SQLite, through a symbolic link, and, on
 // the PostgreSQL run, the README's commands for several workstations tried on
-// the test cluster and two workstations started on the database they made.
-// Also the warning about a database password that others can read.
+// the test cluster and two workstations started on the database they made,
+// and the guide's backup of an update. Also the warning about a database
+// password that others can read, the guide's commands that lay out a program
+// folder from a copy of the build's package and from a package file without
+// the source or a build tool, and `--check` on a database that keeps values
+// its checks refuse.
 
 #include "app/menuregistry.h"
 #include "app/startup.h"
 #include "core/settings.h"
 #include "platform/dataset/adoconnection.h"
+#include "platform/dataset/bulkchecks.h"
 #include "platform/dataset/dbsettings.h"
 #include "platform/dataset/dialect.h"
 #include "platform/dataset/schema.h"
@@ -22,6 +27,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <functional>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <memory>
@@ -70,10 +77,11 @@ TRun run(const QString &program, const QStringList &args, const QByteArray &inpu
 
 // A command line of the README as bash runs it, without a terminal (setsid):
 // a password prompt reads standard input.
-TRun shell(const QString &command, const QByteArray &input, const QProcessEnvironment &env)
+TRun shell(const QString &command, const QByteArray &input, const QProcessEnvironment &env,
+           const QString &workDir = {})
 {
     return run(QStringLiteral("setsid"), {QStringLiteral("-w"), QStringLiteral("bash"), QStringLiteral("-c"), command},
-               input, env);
+               input, env, workDir);
 }
 
 QString failure(const TRun &r)
@@ -147,6 +155,36 @@ QStringList readmeLines(const QString &start)
             out << line;
     return out;
 }
+
+// The command lines of a section of the administrator's guide (its indented
+// lines, a list item's too) that start with start.
+QStringList guideLines(const QString &section, const QString &start)
+{
+    const QStringList lines = readText(sourceDir() + QStringLiteral("/docs/administrator.md")).split(QLatin1Char('\n'));
+    QStringList out;
+    bool in = false;
+    for (const QString &line : lines) {
+        if (line.startsWith(QLatin1String("## ")))
+            in = line.startsWith(QStringLiteral("## ") + section);
+        else if (in && line.startsWith(QLatin1String("    ")) && line.trimmed().startsWith(start))
+            out << line.trimmed();
+    }
+    return out;
+}
+
+// A folder of links to the tools a workstation without the source has (no
+// CMake, no compiler), for a PATH of its own.
+QString workstationTools(const QString &dir)
+{
+    QDir().mkpath(dir);
+    for (const char *tool : {"bash", "sh", "cp", "mv", "mkdir", "chmod", "realpath", "dirname", "tar", "gzip", "cat",
+                             "head", "setsid"}) {
+        const QString found = QStandardPaths::findExecutable(QString::fromLatin1(tool));
+        if (!found.isEmpty())
+            QFile::link(found, dir + QLatin1Char('/') + QString::fromLatin1(tool));
+    }
+    return dir;
+}
 } // namespace
 
 class TestInstall : public QObject {
@@ -167,6 +205,8 @@ private slots:
     void checkNamesAFailedUpgrade();
     void checkLeavesANewerDatabaseAlone();
     void checkWaitsForTheLockWithinItsWait();
+    void checkListsKeptValues();
+    void installsWithoutTheSource();
 
     void readmeCommandsOnPostgres();
 
@@ -175,6 +215,8 @@ private:
     void twoWorkstations(const QStringList &settings, QStringList &folders, QString &passwordFileSetting);
     void firstStartMakesTheDatabase(const QString &folder, const QProcessEnvironment &env);
     void passwordFileSaid(const QString &folder, const QString &passwordPath, const QProcessEnvironment &env);
+    void updateBackups(const QString &folder, const QProcessEnvironment &userEnv,
+                       const std::function<QString(QString)> &ours);
 
     // A fresh copy of the installed folder.
     QString workstation();
@@ -658,11 +700,13 @@ void TestInstall::workstationsStartTogetherOnAnOlderDatabase()
     for (const auto &p : starts) {
         QVERIFY(p->waitForFinished(120000));
         const QString err = QString::fromUtf8(p->readAllStandardError());
-        QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0, qPrintable(err));
+        // (The older database keeps values its checks refuse: each start lists them.)
+        QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == CheckExit::KeptValues, qPrintable(err));
         QVERIFY2(!err.contains(QStringLiteral("数据库")), qPrintable(err));
         const QString out = QString::fromUtf8(p->readAllStandardOutput());
         QVERIFY(out.contains(QStringLiteral("用户：")));
         QVERIFY2(out.contains(QStringLiteral("数据库结构：第 %1 代，已是本程序的").arg(Schema::Generation())), qPrintable(out));
+        QVERIFY2(out.contains(QStringLiteral("保留的值：")), qPrintable(out));
     }
     {
         TADOConnection c(QStringLiteral("after-starts"), location);
@@ -690,7 +734,8 @@ void TestInstall::checkLeavesANewerDatabaseAlone()
     const QString ws = olderDatabaseWorkstation(location);
     QVERIFY(!ws.isEmpty());
     TRun r = run(ws + QStringLiteral("/ZuvoMD"), {QStringLiteral("--check")}, {}, programEnv());
-    QVERIFY2(r.exitCode == CheckExit::Ok, qPrintable(failure(r)));
+    // (the older database's odd values are kept and listed)
+    QVERIFY2(r.exitCode == CheckExit::KeptValues, qPrintable(failure(r)));
     {
         // A newer release's upgrade: its generation, its stamp, a table this program does not know.
         TADOConnection c(QStringLiteral("newer-release"), location);
@@ -734,7 +779,8 @@ void TestInstall::checkWaitsForTheLockWithinItsWait()
     }
     QCOMPARE(TestDb::Dump(location), before);
     const TRun r = run(ws + QStringLiteral("/ZuvoMD"), {QStringLiteral("--check")}, {}, programEnv());
-    QVERIFY2(r.exitCode == CheckExit::Ok, qPrintable(failure(r)));
+    // (the older database's odd values are kept and listed)
+    QVERIFY2(r.exitCode == CheckExit::KeptValues, qPrintable(failure(r)));
     if (TestDb::Postgres())
         TestDb::DropPg(location);
 }
@@ -763,13 +809,115 @@ void TestInstall::checkNamesAFailedUpgrade()
         c.Execute(TestDb::Sql(QStringLiteral("DROP TRIGGER block_log")));
     }
     r = run(ws + QStringLiteral("/ZuvoMD"), {QStringLiteral("--check")}, {}, programEnv());
-    QVERIFY2(r.exitCode == 0, qPrintable(failure(r)));
+    QVERIFY2(r.exitCode == CheckExit::KeptValues, qPrintable(failure(r)));   // (the values it kept)
+    QVERIFY2(!r.err.contains(QStringLiteral("没有完成更新")), qPrintable(failure(r)));
     {
         TADOConnection c(QStringLiteral("upgraded"), location);
         QVERIFY(SchemaChecks::Present(c));
     }
     if (TestDb::Postgres())
         TestDb::DropPg(location);
+}
+
+// "--check" on a database that keeps values its checks refuse (an older
+// program's, kept by the upgrade): each listed by table, row, field and
+// value, and its own exit code; mended, none listed and 0.
+void TestInstall::checkListsKeptValues()
+{
+    QString location;
+    const QString ws = olderDatabaseWorkstation(location);
+    QVERIFY(!ws.isEmpty());
+    TRun r = run(ws + QStringLiteral("/ZuvoMD"), {QStringLiteral("--check")}, {}, programEnv());
+    QCOMPARE(r.exitCode, CheckExit::KeptValues);
+    QList<SchemaChecks::TStoredValue> kept;
+    {
+        TADOConnection c(QStringLiteral("kept"), location);
+        kept = BulkChecks::Kept(c);
+    }
+    QCOMPARE(kept.size(), TestDb::Postgres() ? 3 : 4);
+    QVERIFY2(r.out.contains(QStringLiteral("保留的值：%1 个").arg(kept.size())), qPrintable(r.out));
+    for (const SchemaChecks::TStoredValue &v : std::as_const(kept)) {
+        QVERIFY2(r.out.contains(BulkChecks::Listed(v)), qPrintable(BulkChecks::Listed(v) + '\n' + r.out));
+        QVERIFY(BulkChecks::Listed(v).contains(v.table) && BulkChecks::Listed(v).contains(v.row)
+                && BulkChecks::Listed(v).contains(QStringLiteral("“%1”").arg(SchemaChecks::ShownValue(v.value))));
+    }
+    if (!TestDb::Postgres())
+        QVERIFY2(r.out.contains(QStringLiteral("HP0001")) && r.out.contains(QStringLiteral("“abc”")), qPrintable(r.out));
+    {
+        // Mended in their windows: emptied here.
+        TADOConnection c(QStringLiteral("mend"), location);
+        for (const SchemaChecks::TStoredValue &v : std::as_const(kept))
+            c.Execute(QStringLiteral("UPDATE %1 SET %2 = NULL WHERE %3 = :row")
+                          .arg(v.table, v.column, SchemaChecks::NamingColumn(v.table)),
+                      {{QStringLiteral("row"), v.row}});
+    }
+    r = run(ws + QStringLiteral("/ZuvoMD"), {QStringLiteral("--check")}, {}, programEnv());
+    QVERIFY2(r.exitCode == 0, qPrintable(failure(r)));
+    QVERIFY(!r.out.contains(QStringLiteral("保留的值")));
+    if (TestDb::Postgres())
+        TestDb::DropPg(location);
+}
+
+// The guide's commands that lay out a program folder without the source and
+// without building: from a copy of the build's package folder (a build tree
+// copied to the workstation), and from the package file unpacked there,
+// with none of the build's tools on the PATH; each folder as scripts/install
+// lays it out, its settings kept on an update, and it starts.
+void TestInstall::installsWithoutTheSource()
+{
+    if (TestDb::Postgres())
+        QSKIP("the layout is the same on every run");
+    const QString section = QStringLiteral("A program folder for a workstation");
+    const QStringList fromTree = guideLines(section, QStringLiteral("bash build/package/ZuvoMD/install "));
+    const QStringList pack = guideLines(section, QStringLiteral("bash scripts/package "));
+    const QStringList unpack = guideLines(section, QStringLiteral("tar -xzf "));
+    QCOMPARE(fromTree.size(), 1);
+    QCOMPARE(pack.size(), 1);
+    QCOMPARE(unpack.size(), 1);
+    QProcessEnvironment bare = programEnv();
+    bare.insert(QStringLiteral("PATH"), workstationTools(m_tmp.filePath(QStringLiteral("tools"))));
+    const QStringList expected = filesUnder(m_installed);
+
+    // A copy of the build tree (its package folder is all the command reads).
+    const QString tree = m_tmp.filePath(QStringLiteral("copied"));
+    QVERIFY(QDir().mkpath(tree + QStringLiteral("/build/package/ZuvoMD")));
+    QVERIFY(copyTree(QStringLiteral(ZUVO_BUILD_DIR) + QStringLiteral("/package/ZuvoMD"),
+                     tree + QStringLiteral("/build/package/ZuvoMD")));
+    const QString fromCopy = m_tmp.filePath(QStringLiteral("from-tree"));
+    TRun r = shell(QString(fromTree.first()).replace(QStringLiteral("/opt/ZuvoMD"), fromCopy), {}, bare, tree);
+    QVERIFY2(r.exitCode == 0, qPrintable(fromTree.first() + '\n' + failure(r)));
+    QCOMPARE(filesUnder(fromCopy), expected);
+
+    // The package file, made on the build machine, unpacked and laid out on a workstation.
+    QProcessEnvironment buildEnv = QProcessEnvironment::systemEnvironment();
+    buildEnv.insert(QStringLiteral("ZUVO_BUILD_DIR"), QStringLiteral(ZUVO_BUILD_DIR));
+    const QString file = m_tmp.filePath(QStringLiteral("zuvomd.tar.gz"));
+    r = shell(QString(pack.first()).replace(QStringLiteral("bash scripts/"), QStringLiteral("bash ") + sourceDir()
+                                                + QStringLiteral("/scripts/"))
+                  .replace(QStringLiteral("zuvomd.tar.gz"), file),
+              {}, buildEnv);
+    QVERIFY2(r.exitCode == 0, qPrintable(pack.first() + '\n' + failure(r)));
+    const QString unpacked = m_tmp.filePath(QStringLiteral("unpacked"));
+    QVERIFY(QDir().mkpath(unpacked));
+    const QString fromPackage = m_tmp.filePath(QStringLiteral("from-package"));
+    const QString command =
+        QString(unpack.first()).replace(QStringLiteral("zuvomd.tar.gz"), file).replace(QStringLiteral("/opt/ZuvoMD"), fromPackage);
+    r = shell(command, {}, bare, unpacked);
+    QVERIFY2(r.exitCode == 0, qPrintable(command + '\n' + failure(r)));
+    QCOMPARE(filesUnder(fromPackage), expected);
+    QCOMPARE(readText(fromPackage + QStringLiteral("/ServerConfig.ini")),
+             readText(sourceDir() + QStringLiteral("/deploy/ServerConfig.ini")));
+
+    // An update over a folder in use keeps its settings; the folder starts.
+    TIniFile(fromPackage + QStringLiteral("/ServerConfig.ini"))
+        .WriteString(QStringLiteral("AppServer"), QStringLiteral("Port"), QString::number(UnusedPort()));
+    const QString settings = readText(fromPackage + QStringLiteral("/ServerConfig.ini"));
+    r = shell(command, {}, bare, unpacked);
+    QVERIFY2(r.exitCode == 0, qPrintable(failure(r)));
+    QCOMPARE(readText(fromPackage + QStringLiteral("/ServerConfig.ini")), settings);
+    r = run(fromPackage + QStringLiteral("/ZuvoMD"), {QStringLiteral("--check")}, {}, programEnv());
+    QVERIFY2(r.exitCode == 0, qPrintable(failure(r)));
+    QVERIFY2(r.out.contains(QStringLiteral("程序目录：") + fromPackage + '/'), qPrintable(r.out));
 }
 
 void TestInstall::readmeCommandsOnPostgres()
@@ -914,8 +1062,64 @@ void TestInstall::readmeCommandsOnPostgres()
         QVERIFY2(r.out.contains(QStringLiteral("已登录")), qPrintable(r.out));
     }
 
+    // The update's backups, as the guide's "Updating a firm" gives them.
+    updateBackups(folders[0], userEnv, ours);
+
     // A password file that others can read, and one that cannot be read: said at start.
     passwordFileSaid(folders[1], passwordPath, userEnv);
+}
+
+// The guide's dump before an update (with pg_dump's password line made from
+// the workstation's password file), its restore, and the dump made and checked
+// after it: each names the host, the port and the account, asks for no
+// password, and works.
+void TestInstall::updateBackups(const QString &folder, const QProcessEnvironment &userEnv,
+                                const std::function<QString(QString)> &ours)
+{
+    const QString section = QStringLiteral("Updating a firm");
+    const QStringList pgpass = guideLines(section, QStringLiteral("(umask 077 && printf"));
+    const QStringList dumps = guideLines(section, QStringLiteral("pg_dump "));
+    const QStringList restores = guideLines(section, QStringLiteral("pg_restore --host"));
+    const QStringList lists = guideLines(section, QStringLiteral("pg_restore --list"));
+    QCOMPARE(pgpass.size(), 1);
+    QCOMPARE(dumps.size(), 2);
+    QCOMPARE(restores.size(), 1);
+    QCOMPARE(lists.size(), 1);
+    for (const QString &line : dumps + restores)
+        QVERIFY2(line.contains(QLatin1String("--host ")) && line.contains(QLatin1String("--port "))
+                     && line.contains(QLatin1String("--username ")) && line.contains(QLatin1String("--no-password")),
+                 qPrintable(line));
+    // pg_dump's user, with no password of the test run's around.
+    QProcessEnvironment env = userEnv;
+    for (const char *name : {"PGPASSWORD", "PGPASSFILE", "PGUSER", "PGHOST", "PGPORT", "PGDATABASE"})
+        env.remove(QString::fromLatin1(name));
+    QTemporaryDir work;
+    TRun r = shell(ours(pgpass.first()), {}, env, work.path());
+    QVERIFY2(r.exitCode == 0, qPrintable(ours(pgpass.first()) + '\n' + failure(r)));
+    for (const QString &line : dumps) {
+        r = shell(ours(line), {}, env, work.path());
+        QVERIFY2(r.exitCode == 0, qPrintable(ours(line) + '\n' + failure(r)));
+    }
+    r = shell(ours(lists.first()), {}, env, work.path());
+    QVERIFY2(r.exitCode == 0, qPrintable(ours(lists.first()) + '\n' + failure(r)));
+    // A cut dump fails the check.
+    {
+        const QString after = work.filePath(ours(QStringLiteral("zuvomd-after-update.dump")));
+        QFile f(after);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.resize(f.size() / 2));
+    }
+    r = shell(ours(lists.first()), {}, env, work.path());
+    QVERIFY2(r.exitCode != 0, qPrintable(failure(r)));
+    // The dump made before goes back over the database, which then starts.
+    r = shell(ours(restores.first()), {}, env, work.path());
+    QVERIFY2(r.exitCode == 0, qPrintable(ours(restores.first()) + '\n' + failure(r)));
+    r = run(folder + QStringLiteral("/ZuvoMD"), {QStringLiteral("--check")}, {}, userEnv);
+    QVERIFY2(r.exitCode == 0, qPrintable(failure(r)));
+    // The user's ~/.pgpass goes again: the program's own password file is what the cases after this try.
+    const QString pgpassFile = userEnv.value(QStringLiteral("HOME")) + QStringLiteral("/.pgpass");
+    QVERIFY(QFile::exists(pgpassFile));
+    QVERIFY(QFile::remove(pgpassFile));
 }
 
 QTEST_MAIN(TestInstall)

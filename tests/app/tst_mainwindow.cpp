@@ -9,6 +9,7 @@
 #include "core/datamodule.h"
 #include "core/formregistry.h"
 #include "core/loginstate.h"
+#include "core/settings.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/schema.h"
 #include "testsupport.h"
@@ -52,6 +53,36 @@ private slots:
         msgs.Answer(QMessageBox::Yes);
         QVERIFY(w.close());
         QVERIFY(!w.isVisible());
+    }
+
+    // Values an update kept (logged under 数据检查): the supervisor is told
+    // once, over the main window, how many and where; a clerk is not.
+    void supervisorToldOfKeptValues()
+    {
+        TTestProgram p;
+        p.DataModule();
+        p.Exec("insert into wwl_xtrj_log(user_bh,user_name,caidan,in_date,out_date,jl,jhbh) values('','','数据检查',"
+               "'2026-12-01 08:00:00','2026-12-01 08:00:00','单价1（wwl_main.InPrice）保存的“NaN”不是有效的数字，原样保留，请在窗口中改正',"
+               "'wwl_main:HP0001')");
+        TMessageRecorder msgs;
+        auto shownWith = [](const QString &code) {
+            LoginState().LoginUserCode = code;
+            LoginState().LoginUserName = "某人";
+            TWFmmain w;
+            w.show();
+            QTest::qWait(50);
+            QCoreApplication::processEvents();
+        };
+        shownWith("MG002");
+        QCOMPARE(msgs.Texts(), QStringList());
+        shownWith(Settings::SupervisorCode());
+        QCOMPARE(msgs.Texts().size(), 1);
+        QVERIFY2(msgs.Texts().first().contains("1 个值") && msgs.Texts().first().contains("wwl_main HP0001")
+                     && msgs.Texts().first().contains("“NaN”"),
+                 qPrintable(msgs.Texts().first()));
+        msgs.Clear();
+        shownWith(Settings::SupervisorCode());
+        QCOMPARE(msgs.Texts(), QStringList());
     }
 
     void statusBarAfterShow()

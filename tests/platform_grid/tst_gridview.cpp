@@ -35,6 +35,8 @@
 #include <QScrollBar>
 #include <QtEndian>
 #include <QtTest>
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <random>
 #include <unistd.h>
@@ -57,6 +59,7 @@ private slots:
     void dropDownValueFiltersAtOnce();
     void filterRowHiddenFiltersNothing();
     void footersFollowFilter();
+    void footersSayRowsLeftOut();
     void columnsAndVisibility();
     void findRows_data();
     void findRows();
@@ -310,6 +313,27 @@ void TstGridView::footersFollowFilter()
     QCOMPARE(g.FooterText(bm), QStringLiteral("B002"));
     g.SetFooterRowCount(0);
     QCOMPARE(g.FooterText(shl), QString());
+}
+
+// A sum counts only numbers, and says how many rows it leaves out (an older
+// row's NaN or text): in its text and as its mark; NaN shows as it is stored.
+void TstGridView::footersSayRowsLeftOut()
+{
+    TDBGridEh &g = *m_grid;
+    g.SetFooterRowCount(1);
+    const int shl = g.ColumnByField(QStringLiteral("shl"));
+    QCOMPARE(g.FooterMark(shl), QString());
+    m_ds->SetValue(0, QStringLiteral("shl"), std::nan(""));         // 10
+    m_ds->SetValue(2, QStringLiteral("shl"), QStringLiteral("abc"));  // 100
+    QCOMPARE(g.FooterText(shl), QStringLiteral("14（不含 2 行）"));     // 9 + 5, B002 holds nothing
+    QVERIFY2(g.FooterMark(shl).contains(QStringLiteral("2 行")), qPrintable(g.FooterMark(shl)));
+    QCOMPARE(g.DisplayText(0, shl), QStringLiteral("NaN"));
+    m_ds->SetValue(0, QStringLiteral("shl"), -std::numeric_limits<double>::infinity());
+    QCOMPARE(g.DisplayText(0, shl), QStringLiteral("-Infinity"));
+    m_ds->SetValue(0, QStringLiteral("shl"), 10);
+    m_ds->SetValue(2, QStringLiteral("shl"), 100);
+    QCOMPARE(g.FooterText(shl), QStringLiteral("124"));
+    QCOMPARE(g.FooterMark(shl), QString());
 }
 
 void TstGridView::columnsAndVisibility()

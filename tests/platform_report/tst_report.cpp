@@ -22,6 +22,7 @@
 #include <QSet>
 #include <QStandardItemModel>
 #include <QtTest>
+#include <cmath>
 
 namespace {
 
@@ -175,6 +176,24 @@ private slots:
         QCOMPARE(sums, (QStringList{"合计", "", "", "", "6", "", "7.5"}));
         QVERIFY(texts.contains("第 1 页，共 1 页"));
         QVERIFY2(geometryFault(doc).isEmpty(), qPrintable(geometryFault(doc)));
+    }
+
+    // A sum leaves out a line whose value is no number (an older row's NaN)
+    // and says so under it.
+    void sumsSayLinesLeftOut()
+    {
+        TTestProgram program(false);
+        DocumentPrint d;
+        d.main->setData(d.main->index(0, 4), std::nan(""));   // a line's shl
+        Report::Document doc;
+        QString error;
+        QVERIFY2(Report::RenderToPdf("4003.rls", d.input(), program.Dir() + "nan.pdf", &doc, &error), qPrintable(error));
+        QStringList sums;
+        for (const auto &i : doc.pages[0].items)
+            if (i.role == Report::Item::SumCell)
+                sums << i.text;
+        QVERIFY2(sums.filter("（不含 1 行）").size() == 1, qPrintable(sums.join('|')));
+        QVERIFY2(sums.contains("7.5"), qPrintable(sums.join('|')));   // the amounts, every line counted
     }
 
     // A print without prices leaves unit prices and amounts out.

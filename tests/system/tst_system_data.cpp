@@ -6,6 +6,7 @@
 #include "testsupport.h"
 
 #include "auditoverview.h"
+#include "backupparts.h"
 #include "backuprestore.h"
 #include "dataclear.h"
 #include "operationlog.h"
@@ -222,6 +223,7 @@ void TstSystemData::restoreRefusesForeignFiles_data()
     QTest::newRow("empty file") << "empty" << "所选文件不是本系统的数据库文件，不能恢复。";
     QTest::newRow("another program's database") << "foreign" << "所选数据库与本系统的数据结构不符，不能恢复。";
     QTest::newRow("our database without a table") << "droppedTable" << "所选数据库与本系统的数据结构不符，不能恢复。";
+    QTest::newRow("an older database without its users") << "olderNoUsers" << "所选数据库与本系统的数据结构不符，不能恢复。";
     QTest::newRow("missing file") << "missing" << "所选文件不存在，不能恢复。";
     QTest::newRow("the live database itself") << "live" << "所选数据库与本系统的数据结构不符，不能恢复。";
 }
@@ -243,11 +245,15 @@ void TstSystemData::restoreRefusesForeignFiles()
         QVERIFY(f.open(QIODevice::WriteOnly));
     } else if (kind == QLatin1String("foreign")) {
         makeForeignDatabase(file);
-    } else if (kind == QLatin1String("droppedTable")) {
+    } else if (kind == QLatin1String("droppedTable") || kind == QLatin1String("olderNoUsers")) {
         QString why;
         QVERIFY(Backup::BackupDatabase(dm->ADOMain, file, false, &why));
         TADOConnection other(QStringLiteral("other"), file);
-        other.Execute(QStringLiteral("drop table wwl_xtrj_log"));
+        // Made by this program's schema (its stamp), a table is missing; an
+        // older release's database (no stamp) may lack tables, never its users.
+        const bool ours = kind == QLatin1String("droppedTable");
+        other.Execute(QStringLiteral("drop table %1").arg(ours ? QStringLiteral("wwl_xtrj_log") : QStringLiteral("wwl_user")));
+        other.Execute(QStringLiteral("PRAGMA user_version = %1").arg(ours ? Backup::Parts::OwnSchema().stamp : 0));
         other.Close();
     } else if (kind == QLatin1String("missing")) {
         file += QStringLiteral(".gone");

@@ -20,6 +20,7 @@
 #include "platform/shell/shell.h"
 
 #include <QCloseEvent>
+#include <optional>
 #include <QDate>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -71,8 +72,12 @@ QString valueText(const QVariant &v)
 {
     if (!v.isValid() || v.isNull())
         return {};
-    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
-        return QString::number(TypedNumber::OfStored(v), 'g', 15);
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
+        // NaN and the infinities (older rows, kept) as they are stored, never as 0.
+        if (const std::optional<double> n = TypedNumber::Of(v))
+            return QString::number(*n, 'g', 15);
+        return GridFormat::PlainText(v);
+    }
     return v.toString();
 }
 

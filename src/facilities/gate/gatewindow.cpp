@@ -22,6 +22,7 @@
 #include "platform/shell/shell.h"
 
 #include <QCheckBox>
+#include <optional>
 #include <QComboBox>
 #include <QCursor>
 #include <QDialog>
@@ -79,8 +80,12 @@ QString valueText(const QVariant &v)
 {
     if (v.isNull())
         return {};
-    if (v.typeId() == QMetaType::Double)
-        return QString::number(TypedNumber::OfStored(v), 'g', 15);
+    if (v.typeId() == QMetaType::Double) {
+        // NaN and the infinities (older rows, kept) as they are stored, never as 0.
+        if (const std::optional<double> n = TypedNumber::Of(v))
+            return QString::number(*n, 'g', 15);
+        return GridFormat::PlainText(v);
+    }
     return v.toString();
 }
 

@@ -931,4 +931,32 @@ QString RowRefusal(const QString &errorText, const QString &code, const QString 
     return lead + (date ? TypedDate::DocRefusal({}, caption, shown) : TypedNumber::DocRefusal({}, caption, shown));
 }
 
+QString RefusedTest(const TColumn &column, bool sqlite, const QString &row)
+{
+    return sqlite ? sqliteBad(column, row) : pgBad(column, row);
+}
+
+int LogKept(TADOConnection &conn, const QList<TStoredValue> &kept)
+{
+    QList<TKept> out;
+    for (const TStoredValue &v : kept)
+        out << TKept{v.table, v.column, v.row, v.value, v.kind};
+    return logKept(conn, out);
+}
+
+QString ShownValue(const QVariant &value)
+{
+    return shownKept(value);
+}
+
+QString ValueRefusal(const TStoredValue &value)
+{
+    // The words RowRefusal gives the checks' own refusal of that value in that row.
+    QVariantMap values{{value.column, value.value}};
+    const QString naming = NamingColumn(value.table);
+    if (!naming.isEmpty() && naming.compare(value.column, Qt::CaseInsensitive) != 0)
+        values.insert(naming, value.row);
+    return RowRefusal(raised(TColumn{value.table, value.column, value.kind}), {}, value.table, values);
+}
+
 } // namespace SchemaChecks

@@ -172,4 +172,32 @@ QString RowRefusal(const QString &errorText, const QString &code, const QString 
 // The window under which the operation log keeps the upgrade's notes.
 inline const QString LogWindow = QStringLiteral("数据检查");
 
+// What a bulk copy (a restore, the year-end: bulkchecks.h) takes from the
+// checks: the test they make, the words and the log they keep.
+
+// The test, in the SQL of the database's kind, that a value of the column
+// held by row (a table's name or an alias) is one the checks refuse: the
+// test their triggers make of a value written.
+QString RefusedTest(const TColumn &column, bool sqlite, const QString &row);
+
+// A stored value of a checked column that the checks refuse; row: the value
+// of the table's naming column (NamingColumn) that names its row.
+struct TStoredValue {
+    QString table;
+    QString column;
+    QString row;
+    QVariant value;
+    TKind kind = TKind::Number;
+};
+// Writes each value to the operation log as Install logs what it keeps
+// (under LogWindow, once: a value already logged so is not logged again);
+// answers how many were written.
+int LogKept(TADOConnection &conn, const QList<TStoredValue> &kept);
+// A value as the log and a window's mark show it (a byte string in
+// hexadecimal, NaN and the infinities by their names).
+QString ShownValue(const QVariant &value);
+// The words a write is refused with for such a value, as RowRefusal says
+// them: «编号 HP0001 的单价1“abc”不是有效的数字，请改正后再保存。».
+QString ValueRefusal(const TStoredValue &value);
+
 } // namespace SchemaChecks

@@ -174,8 +174,14 @@ public:
     QVariant CurrentValue(const QString &field) const;
 
     // ---------------------------------------------------------------- footers
+    // A sum's or an average's text says how many rows it leaves out: rows
+    // whose value is no number (an older row's text, NaN, an infinity) are
+    // not counted, «1,234.00（不含 1 行）».
     QString FooterText(int col, int footerRow = 0) const;
     QVariant FooterValue(int col, int footerRow = 0) const;
+    // Why a sum or an average leaves rows out (the words as the footer's tip,
+    // the footer drawn as a marked cell); empty when it counts every row.
+    QString FooterMark(int col, int footerRow = 0) const;
 
     // ---------------------------------------------------------------- find and fit
     // The first row matching from opt.StartRow (or backward from it); -1 when none.
@@ -305,6 +311,7 @@ private:
 
     mutable bool m_footerDirty = true;
     mutable QVector<QVector<QVariant>> m_footerValues;   // [footer row][grid column]
+    mutable QVector<QVector<int>> m_footerLeftOut;       // rows holding no number, [footer row][grid column]
 
     QString m_layoutWindow;
     bool m_fitOnFirstData = false;

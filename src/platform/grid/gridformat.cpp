@@ -289,8 +289,12 @@ QString PlainText(const QVariant &value)
     case QMetaType::Double:
     case QMetaType::Float: {
         const std::optional<double> n = TypedNumber::Of(value);
-        if (!n)
-            return value.toString();   // NaN, an infinity: shown as they stand (and marked)
+        if (!n) {
+            // NaN, an infinity (older rows, kept): shown as the database
+            // keeps them (and marked), never as a number.
+            const double d = value.value<double>();
+            return std::isnan(d) ? QStringLiteral("NaN") : d > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+        }
         const double d = *n;
         if (d == std::floor(d) && std::fabs(d) < 1e15)
             return QString::number(qint64(d));

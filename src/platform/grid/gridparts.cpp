@@ -344,11 +344,8 @@ TGridFooter::TGridFooter(TDBGridEh *grid) : QWidget(grid), m_grid(grid)
     setAutoFillBackground(false);
 }
 
-void TGridFooter::paintEvent(QPaintEvent *)
+void TGridFooter::forEachCell(const std::function<void(int col, const QRect &cell, int row, int clipLeft)> &visit) const
 {
-    QPainter p(this);
-    const QColor bg = m_grid->m_footerColor.isValid() ? m_grid->m_footerColor : palette().color(QPalette::Window);
-    p.fillRect(rect(), bg);
     const int rows = m_grid->m_footerRows;
     if (rows <= 0)
         return;
@@ -357,12 +354,34 @@ void TGridFooter::paintEvent(QPaintEvent *)
     const int frozenW = m_grid->frozenWidth();
     QHeaderView *mainHeader = m_grid->horizontalHeader();
     QHeaderView *frozenHeader = m_grid->m_frozen ? m_grid->m_frozen->horizontalHeader() : mainHeader;
-    const QColor line = palette().color(QPalette::Mid);
+    auto cell = [&](int col, int x, int w, int r, int clipLeft) {
+        const QRect rect(x, r * rowH, w, rowH);
+        if (rect.right() >= clipLeft && rect.left() <= width())
+            visit(col, rect, r, clipLeft);
+    };
+    for (int r = 0; r < rows; ++r) {
+        for (int col : m_grid->VisibleColumns()) {
+            if (frozen.contains(col))
+                continue;
+            const int logical = m_grid->ModelColumn(col);
+            if (logical < 0)
+                continue;
+            cell(col, mainHeader->sectionViewportPosition(logical), mainHeader->sectionSize(logical), r, frozenW);
+        }
+        for (int col : frozen) {
+            const int logical = m_grid->ModelColumn(col);
+            cell(col, frozenHeader->sectionViewportPosition(logical), frozenHeader->sectionSize(logical), r, 0);
+        }
+    }
+}
 
-    auto drawCell = [&](int col, int x, int w, int r, int clipLeft) {
-        const QRect cell(x, r * rowH, w, rowH);
-        if (cell.right() < clipLeft || cell.left() > width())
-            return;
+void TGridFooter::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const QColor bg = m_grid->m_footerColor.isValid() ? m_grid->m_footerColor : palette().color(QPalette::Window);
+    p.fillRect(rect(), bg);
+    const QColor line = palette().color(QPalette::Mid);
+    forEachCell([&](int col, const QRect &cell, int r, int clipLeft) {
         p.save();
         p.setClipRect(QRect(clipLeft, 0, width() - clipLeft, height()));
         p.setPen(line);
@@ -375,24 +394,29 @@ void TGridFooter::paintEvent(QPaintEvent *)
             a = effectiveAlignment(c, m_grid->ColumnKind(col)) & Qt::AlignHorizontal_Mask;
         if (f.ValueType == TFooterValueType::fvtStaticText && !(f.Alignment & Qt::AlignHorizontal_Mask))
             a = Qt::AlignLeft;
-        p.setPen(palette().color(QPalette::WindowText));
+        // A sum that leaves rows out is drawn as a marked cell is.
+        p.setPen(m_grid->FooterMark(col, r).isEmpty() ? palette().color(QPalette::WindowText) : QColor(Qt::red));
         p.drawText(cell.adjusted(3, 0, -3, 0), a | Qt::AlignVCenter, m_grid->FooterText(col, r));
         p.restore();
-    };
-    for (int r = 0; r < rows; ++r) {
-        for (int col : m_grid->VisibleColumns()) {
-            if (frozen.contains(col))
-                continue;
-            const int logical = m_grid->ModelColumn(col);
-            if (logical < 0)
-                continue;
-            drawCell(col, mainHeader->sectionViewportPosition(logical), mainHeader->sectionSize(logical), r, frozenW);
-        }
-        for (int col : frozen) {
-            const int logical = m_grid->ModelColumn(col);
-            drawCell(col, frozenHeader->sectionViewportPosition(logical), frozenHeader->sectionSize(logical), r, 0);
-        }
-    }
+    });
     p.setPen(line);
     p.drawLine(0, 0, width(), 0);
+}
+
+bool TGridFooter::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        QString why;
+        forEachCell([&](int col, const QRect &cell, int r, int clipLeft) {
+            if (why.isEmpty() && cell.contains(help->pos()) && help->pos().x() >= clipLeft)
+                why = m_grid->FooterMark(col, r);
+        });
+        if (!why.isEmpty())
+            QToolTip::showText(help->globalPos(), why, this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
 }

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QWidget>
+#include <functional>
 
 class TDBGridEh;
 
@@ -47,12 +48,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // A sum that leaves rows out says why as its tip.
+    bool event(QEvent *event) override;
 
 private:
-    // Why the cell's stored value is marked; empty when it is not.
-    QString storedMark(const QModelIndex &index) const;
-    // The cell's text when the cell shows only part of it; empty when it shows whole.
-    QString cutText(const QStyleOptionViewItem &option, const QModelIndex &index) const;
+    // Each footer cell shown: its grid column, its rectangle, its footer row
+    // and where the columns that scroll begin to be drawn.
+    void forEachCell(const std::function<void(int col, const QRect &cell, int row, int clipLeft)> &visit) const;
 
     TDBGridEh *m_grid;
 };

@@ -157,6 +157,7 @@ void TDBGridEh::markFootersDirty()
 void TDBGridEh::computeFooters() const
 {
     m_footerValues = QVector<QVector<QVariant>>(m_footerRows, QVector<QVariant>(m_cols.size()));
+    m_footerLeftOut = QVector<QVector<int>>(m_footerRows, QVector<int>(m_cols.size()));
     QVector<int> rows;
     bool haveRows = false;
     for (int r = 0; r < m_footerRows; ++r) {
@@ -173,15 +174,27 @@ void TDBGridEh::computeFooters() const
             }
             double sum = 0;
             int n = 0;
+            int leftOut = 0;
             for (int src : rows) {
                 // Only what the one number reader reads as a number counts: an
-                // empty cell or a text is left out, never counted as 0.
+                // empty cell is nothing, and a value that is no number is left
+                // out (never counted as 0), and counted as left out.
                 double d = 0;
-                if (m_proxy->IsNull(mc, src) || !GridFormat::ToNumber(m_proxy->RawValue(mc, src), d))
+                if (m_proxy->IsNull(mc, src))
                     continue;
-                sum += d;
-                ++n;
+                switch (TypedNumber::Read(m_proxy->RawValue(mc, src), d)) {
+                case TypedNumber::TRead::Number:
+                    sum += d;
+                    ++n;
+                    break;
+                case TypedNumber::TRead::NotANumber:
+                    ++leftOut;
+                    break;
+                case TypedNumber::TRead::Empty:
+                    break;
+                }
             }
+            m_footerLeftOut[r][g] = leftOut;
             if (f.ValueType == TFooterValueType::fvtSum)
                 m_footerValues[r][g] = sum;
             else if (n > 0)
@@ -233,8 +246,11 @@ QString TDBGridEh::FooterText(int col, int footerRow) const
     case TFooterValueType::fvtCount:
         return QString::number(v.toInt());
     case TFooterValueType::fvtSum:
-    case TFooterValueType::fvtAvg:
-        return FormatFloat(fmt, TypedNumber::OfStored(v));
+    case TFooterValueType::fvtAvg: {
+        const QString text = FormatFloat(fmt, TypedNumber::OfStored(v));
+        const int leftOut = m_footerLeftOut.value(footerRow).value(col);
+        return leftOut > 0 ? text + QStringLiteral("（不含 %1 行）").arg(leftOut) : text;
+    }
     case TFooterValueType::fvtFieldValue: {
         const int mc = m_proxy->FieldColumn(f.FieldName.isEmpty() ? m_cols[col].FieldName : f.FieldName);
         return GridFormat::DisplayText(v, m_proxy->ColumnKind(mc), fmt);
@@ -242,6 +258,16 @@ QString TDBGridEh::FooterText(int col, int footerRow) const
     default:
         return QString();
     }
+}
+
+QString TDBGridEh::FooterMark(int col, int footerRow) const
+{
+    if (!FooterValue(col, footerRow).isValid())   // (the footers computed)
+        return {};
+    const int leftOut = m_footerLeftOut.value(footerRow).value(col);
+    if (leftOut == 0)
+        return {};
+    return QStringLiteral("合计没有计入 %1 行：它们保存的值不是有效的数字（标为红色），请改正。").arg(leftOut);
 }
 
 // ---------------------------------------------------------------- find and fit

@@ -87,6 +87,16 @@ double Table::Sum(const QString &field) const
     return total;
 }
 
+int Table::LeftOut(const QString &field) const
+{
+    const int column = FieldIndex(field);
+    int n = 0;
+    double d = 0;
+    for (int r = 0; column >= 0 && r < m_rows; ++r)
+        n += TypedNumber::Read(Value(r, column), d) == TypedNumber::TRead::NotANumber ? 1 : 0;
+    return n;
+}
+
 bool Table::IsNumeric(int column, int sampleRows) const
 {
     bool any = false;

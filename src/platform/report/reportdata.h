@@ -57,6 +57,9 @@ public:
     QVariant Value(int row, int column) const;
     QVariant Value(int row, const QString &field) const;
     double Sum(const QString &field) const;
+    // The rows Sum leaves out: a value that is no number (an older row's
+    // text, NaN, an infinity), never counted as 0.
+    int LeftOut(const QString &field) const;
     // Every filled value of the column is a number (texts that look like numbers are not).
     bool IsNumeric(int column, int sampleRows = 500) const;
 

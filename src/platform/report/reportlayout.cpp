@@ -26,6 +26,15 @@ constexpr double kMinColumnWidth = 8;     // mm
 constexpr double kMaxDefaultColumn = 60;  // mm, widest column of the default layout
 constexpr double kMeasureDpi = 1200;      // the printer's and the PDF's resolution
 
+// A sum as a print shows it: a sum that leaves rows out (a value that is no
+// number) says how many, «1,234.00（不含 1 行）».
+QString sumText(const Table &t, const QString &field, const QString &format)
+{
+    const QString text = FormatValue(t.Sum(field), format);
+    const int leftOut = t.LeftOut(field);
+    return leftOut > 0 ? text + QStringLiteral("（不含 %1 行）").arg(leftOut) : text;
+}
+
 // Text measurement in millimetres, at the resolution the pages are painted with.
 class Measurer {
 public:
@@ -354,7 +363,7 @@ private:
         bool captionPlaced = false;
         for (const Column &c : b.columns) {
             if (c.sum) {
-                sums << FormatValue(t.Sum(c.field), numberFormat(&t, c.field, c.format, 0.0));
+                sums << sumText(t, c.field, numberFormat(&t, c.field, c.format, 0.0));
             } else if (!captionPlaced) {
                 sums << b.sumCaption;
                 captionPlaced = true;
@@ -507,7 +516,7 @@ private:
                 return QString::number(t ? t->RowCount() : 0);
             }
             const auto [t, field] = resolveField(arg, ctx);
-            return t ? FormatValue(t->Sum(field), numberFormat(t, field, format, 0.0)) : FormatValue(0.0, format);
+            return t ? sumText(*t, field, numberFormat(t, field, format, 0.0)) : FormatValue(0.0, format);
         }
         for (auto it = m_input.variables.constBegin(); it != m_input.variables.constEnd(); ++it) {
             if (it.key().compare(name, Qt::CaseInsensitive) == 0)

@@ -61,11 +61,12 @@ constexpr const char *AmountFields[] = {"jejs", "jejs2", "jejs3"};
 constexpr const char *AmountInputs[] = {"shl", "zk", "jj", "jj2", "jj3"};
 
 // The shown amounts of one line: quantity times price, times zk / 100 when a
-// discount is given (90 means 90 % of the price is paid).
+// discount is given (90 means 90 % of the price is paid); not known (NaN,
+// shown marked) where one of them holds an older row's value that is no number.
 void lineAmounts(const QVariant &shl, const QVariant &zk, const QVariant prices[3], double out[3])
 {
     for (int i = 0; i < 3; ++i)
-        out[i] = DocLineAmount(shl, zk, prices[i]);
+        out[i] = DocLineAmountShown(shl, zk, prices[i]);
 }
 
 } // namespace
