@@ -50,24 +50,29 @@ function(zuvo_library name)
   target_precompile_headers(${name} REUSE_FROM zuvo_pch)
 endfunction()
 
-# zuvo_test(<name> SOURCES ... [DEPS ...] [TIMEOUT s] [DESKTOP] [WAITS])
+# zuvo_test(<name> SOURCES ... [DEPS ...] [TIMEOUT s] [DESKTOP [WRAP script]] [WAITS])
 # A Qt Test executable registered with CTest; GUI tests run offscreen. With
 # DESKTOP the suite runs on a small desktop of its own instead (an X display
 # of 1024×600 with a window manager and a 30 px panel, tests/support/smalldesktop;
-# skipped where those are not installed, failed in CI).
+# skipped where those are not installed, failed in CI); WRAP names a script of
+# tests/support that runs the suite there (withibus: with a real input method).
 # A suite keeps one of the machine's processors busy while it runs (the
 # resource "cpus" of scripts/test's resource file); one that mostly waits
 # (WAITS: for a frozen or halted database, a server's bounds, login delays)
 # takes none and runs beside the others (label "waits").
 function(zuvo_test name)
-  cmake_parse_arguments(Z "DESKTOP;WAITS" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(Z "DESKTOP;WAITS" "TIMEOUT;WRAP" "SOURCES;DEPS" ${ARGN})
   zuvo_refuse_unknown_arguments(zuvo_test)
   add_executable(${name} ${Z_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests/bin")
   # Qt Test defines a macro per folder, so tests cannot share the library's precompiled header.
   target_link_libraries(${name} PRIVATE Qt6::Test zuvo_testsupport ${Z_DEPS})
+  set(_wrap "")
+  if(Z_WRAP)
+    set(_wrap bash "${CMAKE_SOURCE_DIR}/tests/support/${Z_WRAP}")
+  endif()
   if(Z_DESKTOP)
-    add_test(NAME ${name} COMMAND bash "${CMAKE_SOURCE_DIR}/tests/support/smalldesktop" $<TARGET_FILE:${name}>)
+    add_test(NAME ${name} COMMAND bash "${CMAKE_SOURCE_DIR}/tests/support/smalldesktop" ${_wrap} $<TARGET_FILE:${name}>)
   else()
     add_test(NAME ${name} COMMAND ${name})
   endif()

@@ -180,9 +180,6 @@ struct TAppServer::Private {
     std::list<std::unique_ptr<TPending>> pending;
     std::atomic<int> pendingCount{0};
     QTimer *sweep = nullptr;   // lives on the listener's thread
-    // Moved on by the listener's loop (its timer lives on that thread).
-    THeartbeat heartbeat;
-    QTimer *beat = nullptr;
     // First frames being answered (with sessionsMutex: on session threads, or
     // waiting for their password's check), and the flag that ends their waits
     // when the server stops. Of them, at most FirstWorkers at work on a thread
@@ -533,11 +530,14 @@ struct TAppServer::Private {
             ++firstWorking;
         }
         const qint64 framed = TConnectionGuard::Now();
-        threads.Run([this, fd, first = std::move(first), address, arrived, framed, peer] {
+        // In flight from now on till its answer has gone (the heartbeat).
+        const quint64 flight = shared.heartbeat.Begin();
+        threads.Run([this, fd, first = std::move(first), address, arrived, framed, peer, flight] {
             const double began = TPasswordChecks::ThreadCpuMs();
             TServerSession::FirstFrame(shared, first, peer, stopping,
-                                       [this, fd, address, arrived, framed](TFirstHello &&answer) {
+                                       [this, fd, address, arrived, framed, flight](TFirstHello &&answer) {
                                            firstAnswered(fd, std::move(answer), address, arrived, framed);
+                                           shared.heartbeat.End(flight);
                                        });
             // Its thread is free for the next whole first frame; what it took comes off the share.
             const double took = TPasswordChecks::ThreadCpuMs() - began;
@@ -770,6 +770,7 @@ void TAppServer::LimitMemory(const TServerConfig &config)
 TAppServer::TAppServer(const QString &databaseFile, QObject *parent) : QObject(parent), d(new Private)
 {
     d->shared.databaseFile = databaseFile;
+    d->shared.heartbeat.SetLongestWait(d->shared.config.LongestWaitMs());
     d->thread.setObjectName(QStringLiteral("AppServerListener"));
     d->threads.SetThreadEnd([] { TServerSession::DropKeptConnection(); });
 }
@@ -787,6 +788,7 @@ const QString &TAppServer::DatabaseFile() const
 void TAppServer::SetConfig(const TServerConfig &config)
 {
     d->shared.config = config;
+    d->shared.heartbeat.SetLongestWait(config.LongestWaitMs());
 }
 
 void TAppServer::SetLoginClock(std::function<qint64()> clock)
@@ -891,9 +893,6 @@ bool TAppServer::Listen(const QHostAddress &address, quint16 port)
             d->sweep = new QTimer;
             QObject::connect(d->sweep, &QTimer::timeout, d->sweep, [p = d.get()] { p->sweepPending(); });
             d->sweep->start(100);
-            d->beat = new QTimer;
-            QObject::connect(d->beat, &QTimer::timeout, d->beat, [p = d.get()] { p->heartbeat.Beat(); });
-            d->beat->start(THeartbeat::IntervalMs);
             if (ok) {
                 d->address = d->listener->serverAddress();
                 d->port = d->listener->serverPort();
@@ -907,7 +906,6 @@ bool TAppServer::Listen(const QHostAddress &address, quint16 port)
             d->listener,
             [p = d.get()] {
                 delete std::exchange(p->sweep, nullptr);
-                delete std::exchange(p->beat, nullptr);
             },
             Qt::BlockingQueuedConnection);
         d->thread.quit();
@@ -960,8 +958,6 @@ void TAppServer::Close()
             [p = d.get()] {
                 p->listener->close();
                 delete std::exchange(p->sweep, nullptr);
-                delete std::exchange(p->beat, nullptr);
-                p->heartbeat.Drop();
                 while (!p->pending.empty())
                     p->dropPending(p->pending.begin());
             },
@@ -971,6 +967,7 @@ void TAppServer::Close()
         delete d->listener;
         d->listener = nullptr;
     }
+    d->shared.heartbeat.Drop();
     std::vector<std::unique_ptr<TServerSession>> sessions;
     {
         QMutexLocker lock(&d->sessionsMutex);
@@ -1022,19 +1019,19 @@ void TAppServer::Close()
     d->shared.checks.reset();
 }
 
-quint64 TAppServer::Heartbeat() const
+Protocol::THeartbeat TAppServer::Heartbeat() const
 {
-    return d->heartbeat.Count();
+    return d->shared.heartbeat.Beat();
 }
 
 bool TAppServer::KeepHeartbeatIn(const QString &file)
 {
-    bool kept = false;
-    if (d->listener)
-        QMetaObject::invokeMethod(
-            d->listener, [&] { kept = d->heartbeat.KeepIn(file, d->shared.config.LongestWaitMs()); },
-            Qt::BlockingQueuedConnection);
-    return kept;
+    return d->listener && d->shared.heartbeat.KeepIn(file);
+}
+
+void TAppServer::SetRequestHook(std::function<void()> hook)
+{
+    d->shared.requestHook = std::move(hook);
 }
 
 int TAppServer::KeptConnections()

@@ -22,6 +22,8 @@
 
 #include "serverconfig.h"
 
+#include "platform/remote/protocol.h"
+
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
@@ -72,11 +74,16 @@ public:
     static int KeptConnections();
     // Clients waiting now for their turn at the database's write lock.
     int WritersWaiting() const;
-    // The heartbeat of the accepting thread (server/heartbeat.h), moved on
-    // while it listens; kept in file too from now on until Close (false: the
-    // file cannot be written, or the server does not listen).
-    quint64 Heartbeat() const;
+    // The heartbeat (server/heartbeat.h): the requests being answered and
+    // the server's last answer, kept by the session threads as they work;
+    // kept in file too from now on until Close (false: the file cannot be
+    // written, or the server does not listen).
+    Protocol::THeartbeat Heartbeat() const;
     bool KeepHeartbeatIn(const QString &file);
+    // Tests: called on a session's thread as each request of a logged-in
+    // client is taken up (in flight already), before it is answered; set
+    // before Listen, on the test's own server (none by default).
+    void SetRequestHook(std::function<void()> hook);
     // The login tokens this server knows as valid (their hellos answered
     // first): those the database held unexpired when it began to listen, and
     // those seen valid or issued since.

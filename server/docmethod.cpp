@@ -214,6 +214,14 @@ QString ReadMarkOf(const QVariant &header)
     return RowMark::Of(header.toMap().value(RowMark::Column));
 }
 
+void RequireMark(const QVariant &header)
+{
+    const QVariantMap values = header.toMap();
+    const auto sent = values.constFind(RowMark::Column);
+    if (sent == values.cend() || sent->isNull() || !sent->isValid())
+        throw TDocRefusal{RowMark::NoMarkText()};
+}
+
 void CheckMark(const TDocState &s, const QString &readMark)
 {
     CheckMark(s.exists ? s.mark : QString(), readMark);
@@ -223,6 +231,17 @@ void CheckMark(const QString &stored, const QString &readMark, bool listRow)
 {
     if (const QString refusal = RowMark::ChangedRefusal(stored, readMark, listRow); !refusal.isEmpty())
         throw TDocRefusal{refusal};
+}
+
+void CheckMark(const TServerContext &ctx, const QString &stored, const QString &readMark, bool listRow)
+{
+    const QString refusal = RowMark::ChangedRefusal(stored, readMark, listRow);
+    if (refusal.isEmpty())
+        return;
+    if (const QString token = SaveToken::Carried(ctx.conn); !token.isEmpty())
+        if (const QString done = SaveToken::Find(ctx.conn, token, QString()); !done.isEmpty())
+            throw SaveToken::TStoredAlready(done);
+    throw TDocRefusal{refusal};
 }
 
 void RefuseDeleted(bool exists, const QVariant &header)
@@ -279,7 +298,9 @@ TDocState CheckAndClaim(const TServerContext &ctx, const TDocTables &t, const TD
     const TDocState s = ReadState(ctx.conn, t, number, rules.closedField);
     const QString read = ReadMarkOf(header);
     RefuseDeleted(s.exists, header);
-    CheckMark(s, read);
+    if (s.exists)
+        RequireMark(header);
+    CheckMark(ctx, s.exists ? s.mark : QString(), read);
     CheckState(ctx, t, rules, action, number, s);
     if (reads)
         reads();

@@ -170,6 +170,11 @@ void CheckState(const TServerContext &ctx, const TDocTables &t, const TDocRules 
 // The change mark the client read the document with: the header value
 // RowVer ("0" when it names none).
 QString ReadMarkOf(const QVariant &header);
+// Refuses (RowMark::NoMarkText) a change of a stored row whose values name no
+// mark it was read with (none, or NULL): as the providers refuse it, never
+// read as a row never changed. Every method that writes a stored document
+// asks it before anything is written.
+void RequireMark(const QVariant &header);
 // The refusal of an action on a document changed since the client read it:
 // RowMark's words, unless the stored mark is the one read. A document that is
 // gone is left to CheckState's refusal. Looking is no claim: the action's
@@ -182,6 +187,11 @@ void RefuseDeleted(bool exists, const QVariant &header);
 // The same for a row whose stored mark was read with it (empty: gone);
 // listRow: a list's row, said with RowMark::ListChangedText.
 void CheckMark(const QString &stored, const QString &readMark, bool listRow = false);
+// The same for an action that writes: a mark moved on by an earlier send of
+// this very action (the request's token is stored, platform/dataset/
+// savetoken.h) is no other user's change; the action was done, and
+// SaveToken::TStoredAlready is thrown instead (Guarded answers it as done).
+void CheckMark(const TServerContext &ctx, const QString &stored, const QString &readMark, bool listRow = false);
 // The stored row's mark moved on by the session's user (RowMark::Claim, the
 // one check every writer makes); the claim refuses (RowMark's words) when
 // another connection moved it meanwhile.

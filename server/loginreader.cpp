@@ -10,6 +10,7 @@
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/dialect.h"
+#include "platform/dataset/pgdriver.h"
 #include "platform/dataset/pgwatch.h"
 
 #include <QFile>
@@ -230,7 +231,8 @@ private:
 
     [[noreturn]] static void broken(PGconn *c)
     {
-        throw unreached(QString::fromUtf8(PQerrorMessage(c)).trimmed());
+        // The database's own sentence alone (libpq's text holds the address and hints besides).
+        throw unreached(PgDriver::PrimaryText(QString::fromUtf8(PQerrorMessage(c))));
     }
 
     std::unique_ptr<TLink> open(const TLoginWait &wait) override
@@ -239,11 +241,13 @@ private:
         const QByteArray host = a.host.toUtf8(), port = QByteArray::number(a.port), name = a.database.toUtf8(),
                          user = a.user.toUtf8(),
                          password = (a.password.isEmpty() ? Dialect::PgPassword() : a.password).toUtf8();
-        // With the keepalives and the TCP time limit of every connection to the database.
+        // With the keepalives and the TCP time limit of every connection to
+        // the database, on both its sides.
+        const QByteArray options = PgWatch::DatabaseSideOptions(PgWatch::IdleInTransactionMs).toUtf8();
         std::vector<const char *> keys = {"host", "port", "dbname", "user", "password", "client_encoding",
-                                          "application_name"};
+                                          "application_name", "options"};
         std::vector<const char *> values = {host.constData(), port.constData(), name.constData(), user.constData(),
-                                            password.constData(), "UTF8", "ZuvoServer-logins"};
+                                            password.constData(), "UTF8", "ZuvoServer-logins", options.constData()};
         for (const PgWatch::TOption &o : PgWatch::ConnectOptions) {
             keys.push_back(o.key);
             values.push_back(o.value);

@@ -802,7 +802,8 @@ QString work(TServerContext &ctx, const TGateKind &k, const QString &action, con
         if (row.isEmpty() && !sent.isEmpty() && sent != QLatin1String("-"))
             throw TDocRefusal{RowMark::DocDeletedText()};
         if (!row.isEmpty()) {
-            DocMethod::CheckMark(RowMark::Of(row.value(QStringLiteral("rowver"))), read);
+            DocMethod::RequireMark(values);
+            DocMethod::CheckMark(ctx, RowMark::Of(row.value(QStringLiteral("rowver"))), read);
             DocMethod::ClaimMark(ctx, L(k.table), L(k.key), keyValue(k, key), read);
         }
     }

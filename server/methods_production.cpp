@@ -132,7 +132,9 @@ void check(TServerContext &ctx, const TKind &k, TAction a, const QString &no, bo
     const TFlags flags = readFlags(ctx.conn, k, no);
     const QString read = DocMethod::ReadMarkOf(args.value(3));
     DocMethod::RefuseDeleted(flags.exists, args.value(3));
-    DocMethod::CheckMark(flags.exists ? flags.mark : QString(), read);
+    if (flags.exists)
+        DocMethod::RequireMark(args.value(3));
+    DocMethod::CheckMark(ctx, flags.exists ? flags.mark : QString(), read);
     TFacts f;
     f.right = ctx.Has(k.funcId, DocMethod::NeedOf(int(a))) ? QStringLiteral("Y") : QStringLiteral("N");
     f.hasDoc = flags.exists;

@@ -144,5 +144,7 @@ void TServerConfig::LimitWaits(TADOConnection &conn) const
     limits.lockWaitMs = LockWaitMs();
     limits.graceMs = GraceMs;
     limits.liveRows = true;   // a large answer goes to the client in pieces as it is read
+    // (After the program's own limit on a session idle inside a transaction: this one wins.)
+    limits.settings << QStringLiteral("idle_in_transaction_session_timeout=%1").arg(IdleInTransactionMs());
     conn.SetLimits(std::move(limits));
 }

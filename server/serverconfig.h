@@ -5,6 +5,8 @@
 // outside its allowed range is taken as the nearest allowed value, and the
 // server's log says so (Notes).
 
+#include "platform/dataset/pgwatch.h"
+
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -128,6 +130,16 @@ struct TServerConfig {
     static constexpr int GraceMs = 5000;
     void LimitWaits(TADOConnection &conn) const;
     int LongestWaitMs() const { return qMax(LockWaitMs(), StatementMs()) + GraceMs; }
+    // How long a session of the server's may stay idle inside a transaction
+    // before the database ends it: above the longest pause the server makes
+    // there (a bracket waiting for its client's next request, within its idle
+    // limit and the write hold; an answer waiting for its client to take it,
+    // within the hold), and never below the program's own limit
+    // (PgWatch::IdleInTransactionMs).
+    int IdleInTransactionMs() const
+    {
+        return qMax(PgWatch::IdleInTransactionMs, qMax(WriteHoldMs(), BracketIdleMs()) + GraceMs);
+    }
     // Connections a client that has not logged in yet may take.
     int PreLoginConnections() const { return qMax(1, maxConnections - (maxConnections * reservedPercent + 99) / 100); }
 

@@ -2,6 +2,7 @@
 // What a server method works with: the client connection's database
 // connection and brackets, who is logged in, and what all connections share.
 
+#include "heartbeat.h"
 #include "serverconfig.h"
 #include "writelock.h"
 
@@ -11,6 +12,7 @@
 #include <QSet>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -46,6 +48,10 @@ struct TServerShared {
     std::atomic<int> sessions{0};
     // The clients' writers take the database's write lock in turn here.
     TWriteQueue writers;
+    // What the clients suffer: the requests in flight and the last answer.
+    THeartbeat heartbeat;
+    // Tests: run as each request of a logged-in client is taken up (TAppServer::SetRequestHook).
+    std::function<void()> requestHook;
     // Where the logins read the users table and the login tokens (a session
     // opens a database connection of its own only once its user has logged
     // in), and what they count against guessing; made when the server begins

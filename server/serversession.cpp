@@ -471,6 +471,7 @@ void TServerSession::TRequestLoop::send(QByteArray &&frame)
     socket.write(frame);
     frame = QByteArray();
     socket.flush();
+    s.m_shared.heartbeat.Answered();
     account();
     // (Never past the hold's deadline while this client holds the write lock.)
     qint64 giveUp = TConnectionGuard::Now() + config.StatementMs();
@@ -660,6 +661,10 @@ void TServerSession::TRequestLoop::answer(QVariantMap &request)
     account();
     const bool wasOpen = brackets.AnyOpen();
     bracketIdleTimer.stop();
+    // In flight from its whole frame till its answer has gone (the heartbeat).
+    const THeartbeat::TFlight flight(s.m_shared.heartbeat);
+    if (s.m_shared.requestHook && s.m_authenticated)
+        s.m_shared.requestHook();
     const QByteArray reply = s.handle(request, sender);
     request.clear();
     if (reserved > 0) {

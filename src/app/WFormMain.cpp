@@ -3,6 +3,7 @@
 #include "app/FormMain3.h"
 #include "app/W_login.h"
 #include "app/dengluhuamian.h"
+#include "app/mdiareafit.h"
 #include "app/menuregistry.h"
 #include "app/menutitles.h"
 #include "core/closeguard.h"
@@ -54,6 +55,8 @@ TWFmmain::TWFmmain(QWidget *parent) : QMainWindow(parent)
     MdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     MdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(MdiArea);
+    // Its windows stay inside it when it shrinks (a panel moved, the window made smaller).
+    new TMdiAreaFit(MdiArea);
     MainMenuMain = menuBar();
     MainMenuMain->setObjectName(QStringLiteral("MainMenuMain"));
     // Every title in view, a window maximised inside and a panel at the side too.
@@ -94,14 +97,23 @@ QSize TWFmmain::LeastSize(const Shell::TDesktopRoom &room)
 
 void TWFmmain::FitLeastSize()
 {
+    // Maximised, the window manager gives the window the free part, whatever
+    // side a panel moves to: a least size of the old free part (taller or
+    // wider than the new one) would keep it from fitting the window in, and
+    // one set larger than the window would resize it, which un-maximises it.
+    // The least size is the un-maximised window's, set as it is un-maximised.
+    if (isVisible() && (isMaximized() || isFullScreen())) {
+        if (minimumSize() != MaximisedLeastSize)
+            setMinimumSize(MaximisedLeastSize);
+        return;
+    }
     Shell::TDesktopRoom room = Shell::DesktopRoom(this);
-    // Maximised, the window manager draws less frame (no borders): the least
-    // size keeps room for the frame of the window as it is un-maximised, the
-    // one measured before or else a frame of the usual size (also just after
-    // un-maximising, while the frame measured is still the maximised one).
+    // Just un-maximised, the window manager may not have framed the window
+    // anew: the least size keeps room for the frame of the window as it is
+    // un-maximised, the one measured before or else a frame of the usual size.
     const QSize usualFrame(16, 40);
     const bool framed = isVisible() && frameGeometry().size() != size();
-    if (isMaximized() || isFullScreen())
+    if (isMaximized() || isFullScreen())   // about to show maximised
         room.frame = room.frame.expandedTo(m_normalFrame.isValid() ? m_normalFrame : usualFrame);
     else if (framed && room.frame.width() > 0)
         m_normalFrame = room.frame;
@@ -135,23 +147,13 @@ void TWFmmain::PlaceInDesktop()
 void TWFmmain::FollowDesktop()
 {
     FitLeastSize();
-    if (!isVisible() || isMinimized() || isFullScreen())
+    // Maximised, the window manager gives the window the new free part itself
+    // (its least size keeps none from it), and the window stays maximised;
+    // the windows inside follow the work area (app/mdiareafit.h).
+    if (!isVisible() || isMinimized() || isFullScreen() || isMaximized())
         return;
-    if (!isMaximized()) {
-        if (!Shell::DesktopRoom(this).available.contains(frameGeometry()))
-            PlaceInDesktop();
-        return;
-    }
-    // Maximised, the window manager gives the window the new free part; one
-    // that kept the old size (the least size of the old free part came first)
-    // is maximised anew once the window manager is done.
-    QTimer::singleShot(500, this, [this] {
-        if (isMaximized() && !Shell::DesktopRoom(this).available.contains(frameGeometry())) {
-            FitLeastSize();
-            showNormal();
-            showMaximized();
-        }
-    });
+    if (!Shell::DesktopRoom(this).available.contains(frameGeometry()))
+        PlaceInDesktop();
 }
 
 bool TWFmmain::event(QEvent *event)

@@ -32,8 +32,11 @@ public:
     // The least size in a desktop's room: 880 x 619 where the room holds it,
     // otherwise what the room holds inside the frame.
     static QSize LeastSize(const Shell::TDesktopRoom &room);
-    // Sets the least size for the room the desktop gives now (Shell::DesktopRoom).
+    // Sets the least size for the room the desktop gives now (Shell::DesktopRoom);
+    // shown maximised, MaximisedLeastSize, small enough never to keep the
+    // window manager from fitting the window into a new free part.
     void FitLeastSize();
+    static constexpr QSize MaximisedLeastSize{200, 200};
     // Places the window whole in the free part of its screen (its size and
     // place when it is not maximised).
     void PlaceInDesktop();

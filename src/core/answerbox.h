@@ -43,6 +43,9 @@ inline const QString UnknownResultText =
 // it was not stored.
 inline const QString LostSaveStoredText = QStringLiteral("上次保存已经完成，显示的是保存后的内容。");
 inline const QString LostSaveNotStoredText = QStringLiteral("上次保存没有完成，录入的内容还在，请重新保存。");
+// After another action whose answer was lost (作废, 删除, 审核, ...), the next
+// click finds it done (its own token is stored) and shows the document as stored.
+inline const QString LostActionDoneText = QStringLiteral("上次的操作已经完成，显示的是数据库中保存的内容。");
 QString UnreachedText(TUnreached what);
 // The caption of a box that says what cannot be reached, in every window.
 inline const QString UnreachedCaption = QStringLiteral("系统提示");

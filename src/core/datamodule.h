@@ -70,10 +70,12 @@ public:
     // program holds the server it started by the process handle it opens at
     // once (core/folderserver.h), with its port: it waits for that server
     // while it starts (never starting a second one beside it), and ends it
-    // only when a request of this program found it hung (no ping answered
-    // within 5 s, and its process stopped or its heartbeat still for longer
-    // than the longest wait the server allows itself); another is started at
-    // the next request. A server found only by its port is never ended.
+    // only when a request of this program ran out of time and found it hung
+    // (its heartbeat: a request in flight for longer than the longest wait
+    // the server allows itself, nothing answered meanwhile); another is
+    // started at the next request. One whose process is stopped (a debugger)
+    // is paused: the request keeps waiting for it, the notice saying so. A
+    // server found only by its port is never ended.
     using ServerStarter = std::function<qint64(const QString &databaseFile, const QString &address, int port)>;
     static void SetServerStarter(ServerStarter starter);
     // The process id of the server this data module started last (0: none).
@@ -85,6 +87,9 @@ public:
     const QString &LoginTokenNotice() const { return m_tokenNotice; }
     static QString NoLoginTokenText();
 
+    // Tests: the clock the servers this data module starts are judged hung
+    // on (TFolderServer::SetClock); none: the system's.
+    void SetHungClock(TFolderServer::TClock clock);
     // The program ends: no server is pinged or ended (another program may
     // use it; one this program started ends by itself once its last program
     // has gone), and from then on the database's waits end within a moment
@@ -107,9 +112,13 @@ private:
     bool serverStarting(int port) const;
     // Whether the server the socket has just connected to answers a ping within ms.
     bool serverAnswers(int ms);
-    // Ends the server this data module started for the port when it is hung:
-    // it answers no ping on address within 5 s, and it is stopped or its
-    // heartbeat is still past its longest wait. True when it was ended.
+    // Whether the server on address:port is the one this data module started (held by its handle).
+    bool ownServer(const QString &address, int port) const;
+    // Whether the server the socket waits for is this data module's own and
+    // stopped (paused): the request keeps waiting, the notice says so.
+    bool serverPaused();
+    // Ends the server this data module started for the port when it is hung
+    // (TFolderServer::Hung). True when it was ended.
     bool endIfHung(const QString &address, int port);
     // A request of this program ran out of time: its server, when hung, is ended.
     void endHungServer();
@@ -120,9 +129,11 @@ private:
     QString m_serverUser;
     QString m_serverPassword;
     std::unique_ptr<TFolderServer> m_started;   // the server this data module started last
+    TFolderServer::TClock m_hungClock;
     bool m_serverAnswered = false;   // a server answered a hello of this data module
     bool m_pinging = false;          // serverAnswers is asking: a ping that times out ends no server
     QString m_tokenNotice;           // (LoginTokenNotice)
+    bool m_serverPaused = false;     // the request waits for this data module's own server, stopped
 };
 
 // The data module of the process (null before it is created and after it is gone).

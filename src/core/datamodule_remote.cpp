@@ -29,9 +29,8 @@
 #include <netinet/in.h>
 
 namespace {
-// How long a server that this program may end as hung has to answer a ping:
-// at the program's start (the first login), and after a request of this
-// program ran out of time.
+// How long a server that took this program's connection has to answer a
+// ping before its first hello (the first login).
 constexpr int kHungPingMs = 5000;
 // How long the program waits for a server it has started to listen (a
 // loaded machine may take long to start it), with the wait notice.
@@ -57,36 +56,6 @@ bool isLoopback(const QString &address)
     return false;
 }
 
-// Whether a server answers a ping on address:port within ms, on connections
-// of its own (nothing logged in): one refused at once is asked again until
-// the time is up. The wait notice shows meanwhile (the caller hides it).
-bool answersPing(const QString &address, int port, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    for (;;) {
-        const qint64 left = ms - t.elapsed();
-        if (left <= 0)
-            return false;
-        TSocketConnection probe;
-        probe.SetAddress(address);
-        probe.SetPort(port);
-        probe.SetWaitHook([&t](qint64 waited) { return waited < 0 || WaitNotice::Waiting(t.elapsed()); });
-        probe.SetConnectTimeout(int(left));
-        try {
-            probe.Open();
-            probe.SetReplyTimeout(int(qMax<qint64>(1, ms - t.elapsed())));
-            probe.Ping();
-            return true;
-        } catch (const TDbError &) {
-        }
-        for (int i = 0; i < 5 && t.elapsed() < ms; ++i) {
-            QThread::msleep(20);
-            if (!WaitNotice::Waiting(t.elapsed()))
-                return false;
-        }
-    }
-}
 } // namespace
 
 void Tfm_data::SetServerStarter(ServerStarter s)
@@ -99,14 +68,16 @@ void Tfm_data::createSocket()
     Socket = new TSocketConnection;
     // A request on a closed connection connects and logs in first.
     Socket->SetConnector([this] { EnsureServer(); });
-    // No window freezes while the server is waited for; meanwhile the
-    // heartbeat of the server this program started is looked at, so that a
-    // request that runs out of time knows how long it has been still.
+    // No window freezes while the server is waited for (the notice says so
+    // when the server this program started is paused).
     Socket->SetWaitHook([this](qint64 waited) {
-        if (waited >= 0 && m_started)
-            m_started->NoteHeartbeat();
-        return WaitNotice::Waiting(waited);
+        if (waited < 0)
+            m_serverPaused = false;
+        return m_serverPaused ? WaitNotice::WaitingForPausedServer(waited) : WaitNotice::Waiting(waited);
     });
+    // A request whose time ran out while the server this program started is
+    // stopped (a debugger, SIGSTOP) keeps waiting for it: it is paused, not hung.
+    Socket->SetOverdueHook([this] { return serverPaused(); });
     // One action that found the server, or through it the database, out of
     // reach makes no further request of either: it says so once.
     Socket->SetUnreachedHook([this](TUnreached what) {
@@ -125,6 +96,13 @@ void Tfm_data::createSocket()
     Socket->SetGaveUpHook([this] { endHungServer(); });
 }
 
+void Tfm_data::SetHungClock(TFolderServer::TClock clock)
+{
+    m_hungClock = std::move(clock);
+    if (m_started)
+        m_started->SetClock(m_hungClock);
+}
+
 void Tfm_data::destroySocket()
 {
     delete Socket;
@@ -139,8 +117,10 @@ void Tfm_data::Ending()
     TDbLimits limits = ADOMain.Limits();
     limits.waitHook = {};
     ADOMain.SetLimits(limits);
-    if (Socket)
+    if (Socket) {
         Socket->SetWaitHook({});
+        Socket->SetOverdueHook({});   // a paused server is not waited for past a request's time
+    }
     ADOMain.EndWithin(1500);
 }
 
@@ -152,6 +132,8 @@ void Tfm_data::startServer(const QString &address, int port)
                                     QStringLiteral("无法启动应用服务器 %1:%2").arg(address).arg(port));
     // Held from now on by its handle: this program's own server, on this port.
     m_started = started > 0 ? std::make_unique<TFolderServer>(started, port) : nullptr;
+    if (m_started)
+        m_started->SetClock(m_hungClock);
     waitForServer();
 }
 
@@ -183,13 +165,24 @@ bool Tfm_data::serverStarting(int port) const
     return m_started && m_started->Port() == port && m_started->Alive();
 }
 
+bool Tfm_data::ownServer(const QString &address, int port) const
+{
+    return isLoopback(address) && m_started && m_started->Port() == port && m_started->Held();
+}
+
+bool Tfm_data::serverPaused()
+{
+    // (A ping asks whether the server answers in time: it is not waited for past it.)
+    m_serverPaused = !m_pinging && Socket && ownServer(Socket->Address(), Socket->Port()) && m_started->Stopped();
+    return m_serverPaused;
+}
+
 bool Tfm_data::endIfHung(const QString &address, int port)
 {
-    if (!isLoopback(address) || !m_started || m_started->Port() != port || !m_started->Held())
-        return false;
-    const bool answered = answersPing(address, port, kHungPingMs);
-    WaitNotice::Waiting(-1);
-    if (answered || !m_started->Hung())
+    // Hung as its heartbeat says it (a request in flight past its longest
+    // wait, nothing answered meanwhile), not as its listener answers: a ping
+    // on a connection of its own would be answered by the listener alone.
+    if (!ownServer(address, port) || !m_started->Hung())
         return false;
     // What a client left open there is rolled back by the database with its connection.
     Socket->Close();
@@ -269,9 +262,10 @@ void Tfm_data::EnsureServer(const std::function<void()> &meanwhile)
     // Until a server has answered a hello of this program, one that took the
     // connection must answer a ping within 5 s; one that does not is said not
     // to answer, unless it is the server this program started and it is hung
-    // (stopped, or its heartbeat still past its longest wait): that one is
-    // ended, a new one started, and the user told. A slow server alone, and
-    // one this program did not start, are never ended.
+    // (its heartbeat: a request in flight past its longest wait, nothing
+    // answered meanwhile): that one is ended, a new one started, and the user
+    // told. A slow server alone, a stopped one (paused), and one this program
+    // did not start are never ended.
     if (!started && !m_serverAnswered && !serverAnswers(kHungPingMs)) {
         const bool ours = m_started && m_started->Port() == port;
         if (!isLoopback(address) || !starter() || !Settings::AutoStartServer() || !ours || !m_started->Hung())

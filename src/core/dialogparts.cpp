@@ -1,5 +1,6 @@
 #include "core/dialogparts.h"
 
+#include "platform/shell/pickbox.h"
 #include "platform/shell/shell.h"
 
 #include <QBoxLayout>
@@ -29,6 +30,9 @@ QHBoxLayout *TFieldRows::Picked(QLineEdit *box, QPushButton *&button) const
     button = new QPushButton(QStringLiteral("..."), m_owner);
     button->setFixedWidth(28);
     button->setAutoDefault(false);
+    // A box only the button fills says so (its dialog picks on a double click).
+    if (box->isReadOnly() && box->toolTip().isEmpty())
+        box->setToolTip(Shell::PickBoxTip);
     auto *h = new QHBoxLayout;
     h->addWidget(box, 1);
     h->addWidget(button);

@@ -1,7 +1,6 @@
 #include "core/folderserver.h"
 
 #include "platform/remote/protocol.h"
-#include "platform/shell/shell.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -14,8 +13,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr qint64 kLookEveryMs = 200;
 
 int pidfdOpen(qint64 pid)
 {
@@ -54,7 +51,6 @@ TFolderServer::TFolderServer(qint64 pid, int port) : m_pid(pid), m_port(port)
         return;
     }
     m_fd = fd;
-    m_beatFile = Protocol::ServerHeartbeatFile(Shell::ProgramDir(), port);
 }
 
 TFolderServer::~TFolderServer()
@@ -80,46 +76,12 @@ bool TFolderServer::Stopped() const
     return state == 'T' || state == 't';
 }
 
-void TFolderServer::NoteHeartbeat()
+bool TFolderServer::Hung() const
 {
-    if (!Alive() || (m_lookedAt.isValid() && m_lookedAt.elapsed() < kLookEveryMs))
-        return;
-    m_lookedAt.start();
-    QByteArray line;
-    if (const int fd = ::open(QFile::encodeName(m_beatFile).constData(), O_RDONLY | O_CLOEXEC); fd >= 0) {
-        char buffer[128];
-        const ssize_t n = ::pread(fd, buffer, sizeof buffer, 0);
-        ::close(fd);
-        if (n > 0)
-            line = QByteArray(buffer, int(n));
-    }
-    // Only this process's own heartbeat counts (not one another server left).
-    const Protocol::THeartbeat beat = Protocol::HeartbeatOf(line);
-    if (beat.pid != m_pid) {
-        m_beatSeen = false;
-        return;
-    }
-    m_longestWaitMs = beat.longestWaitMs;
-    if (!m_beatSeen || beat.count != m_beat) {
-        m_beatSeen = true;
-        m_beat = beat.count;
-        m_stillSince.start();
-    }
-}
-
-qint64 TFolderServer::StillMs() const
-{
-    return m_beatSeen ? m_stillSince.elapsed() : -1;
-}
-
-bool TFolderServer::Hung()
-{
-    if (!Alive())
+    if (!Alive() || Stopped())
         return false;
-    if (Stopped())
-        return true;
-    NoteHeartbeat();
-    return m_beatSeen && m_longestWaitMs > 0 && StillMs() > m_longestWaitMs;
+    const Protocol::THeartbeat beat = Protocol::ReadHeartbeat(m_pid);
+    return beat.HungAt(m_clock ? m_clock() : Protocol::BeatClockMs());
 }
 
 void TFolderServer::End()
@@ -129,4 +91,6 @@ void TFolderServer::End()
     pidfdSignal(m_fd, SIGKILL);
     pollfd p{m_fd, POLLIN, 0};
     ::poll(&p, 1, 3000);
+    if (!Alive())
+        QFile::remove(Protocol::ServerHeartbeatFile(m_pid));
 }

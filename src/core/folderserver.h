@@ -6,16 +6,19 @@
 // process meanwhile is never signalled. A process found only by its port is
 // never held, so never ended.
 //
-// Hung is decided on what the server itself shows: it is stopped (state T),
-// or its heartbeat (Protocol::ServerHeartbeatFile: a count its accepting
-// thread moves on, with the longest wait the server allows itself) has not
-// moved for longer than that wait. A server whose sessions wait on a database
-// lock or on the disk beats on: it is never taken for hung, however little
-// CPU time it uses meanwhile.
+// Hung is decided on what the server's clients suffer, as its heartbeat
+// (Protocol::ServerHeartbeatFile, one file per server process in the user's
+// runtime folder) says it: a request has been in flight for longer than the
+// longest wait the server allows itself, and nothing was answered meanwhile
+// (Protocol::THeartbeat::HungAt). A server whose sessions wait on a database
+// lock or on the disk within its bounds, one that answers other requests
+// meanwhile, and one whose listener alone has stopped are not hung. A
+// process stopped by a debugger or a signal (state T or t) is paused, never
+// hung: it is waited for.
 
-#include <QElapsedTimer>
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 
 class TFolderServer {
 public:
@@ -30,30 +33,24 @@ public:
     int Port() const { return m_port; }
     // Whether the process still runs (a zombie has ended).
     bool Alive() const;
-    // Whether the process is stopped (SIGSTOP, a debugger).
+    // Whether the process is stopped (SIGSTOP, a debugger): paused, not hung.
     bool Stopped() const;
-    // Looks at the heartbeat (at most every 200 ms): a count moved on since
-    // the last look starts the still time afresh.
-    void NoteHeartbeat();
-    // How long the heartbeat has been seen still (-1: no heartbeat of this
-    // process seen), and the longest wait the server allows itself.
-    qint64 StillMs() const;
-    qint64 LongestWaitMs() const { return m_longestWaitMs; }
-    // Hung: alive, and stopped or its heartbeat still past its longest wait
-    // (the heartbeat looked at now).
-    bool Hung();
+    // Hung: alive, not stopped, and its heartbeat (read now) says a request
+    // has been in flight past the server's longest wait with nothing answered
+    // meanwhile. Without a heartbeat of its own the process is never hung.
+    bool Hung() const;
+    // The clock Hung reads the moment on (Protocol::BeatClockMs by default;
+    // a test puts its own here to look past the server's longest wait).
+    using TClock = std::function<qint64()>;
+    void SetClock(TClock clock) { m_clock = std::move(clock); }
     // Ends the process (SIGKILL: a stopped process takes no other signal)
-    // and waits up to 3 s for it to be gone, and the port with it.
+    // and waits up to 3 s for it to be gone, and the port with it; its
+    // heartbeat file goes with it.
     void End();
 
 private:
     qint64 m_pid = 0;
     int m_port = 0;
     int m_fd = -1;
-    QString m_beatFile;
-    bool m_beatSeen = false;
-    quint64 m_beat = 0;
-    qint64 m_longestWaitMs = 0;
-    QElapsedTimer m_stillSince;
-    QElapsedTimer m_lookedAt;
+    TClock m_clock;
 };

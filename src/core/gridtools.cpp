@@ -302,11 +302,12 @@ void TColSelectState::Load(TDBGridEh *grid, const TGridSettingsRights &rights)
         it.Column = g;
         it.FieldName = c.FieldName;
         it.Title = c.Caption();
-        it.Visible = c.Visible;
+        it.Visible = grid->ColumnShown(g);
         it.ReadOnly = c.ReadOnly;
         it.TitleButton = c.TitleButton;
         it.Footer = c.Footer(0);
-        it.Locked = (rights.JJ == QLatin1String("N") && prices.contains(c.FieldName))
+        // A column the rights withhold is neither shown nor offered here.
+        it.Locked = grid->ColumnWithheld(g) || (rights.JJ == QLatin1String("N") && prices.contains(c.FieldName))
                     || (rights.JE == QLatin1String("N") && amounts.contains(c.FieldName));
         Items << it;
     }
@@ -346,7 +347,9 @@ void TColSelectState::Apply(TDBGridEh *grid) const
     for (int i = 0; i < Items.size(); ++i) {
         const TColSelectItem &it = Items[i];
         grid->MoveColumn(it.Column, i);
-        grid->SetColumnVisible(it.Column, it.Visible);
+        // A locked line keeps the user's own choice as it was.
+        if (!it.Locked)
+            grid->SetColumnVisible(it.Column, it.Visible);
         if (grid->Column(it.Column).Caption() != it.Title)
             grid->SetColumnTitle(it.Column, it.Title);
         if (!m_lite) {

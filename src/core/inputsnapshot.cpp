@@ -1,5 +1,7 @@
 #include "core/inputsnapshot.h"
 
+#include "platform/grid/dbgrideh.h"
+
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QComboBox>
@@ -28,6 +30,14 @@ QHash<QWidget *, QString> TInputSnapshot::read(QWidget *root)
         } else if (auto *b = qobject_cast<QAbstractButton *>(w)) {
             if (b->isCheckable())
                 values.insert(w, b->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+        } else if (auto *g = qobject_cast<TDBGridEh *>(w); g && g->Editing() && g->DataSet()) {
+            // A document's lines: how many, and what each holds.
+            const QAbstractItemModel *m = g->DataSet();
+            QStringList cells{QString::number(m->rowCount())};
+            for (int r = 0; r < m->rowCount(); ++r)
+                for (int c = 0; c < m->columnCount(); ++c)
+                    cells << m->index(r, c).data().toString();
+            values.insert(w, cells.join(QChar(0x1F)));
         }
     }
     return values;
@@ -37,6 +47,12 @@ void TInputSnapshot::Take(QWidget *root)
 {
     m_root = root;
     m_values = read(root);
+}
+
+void TInputSnapshot::Clear()
+{
+    m_root = nullptr;
+    m_values.clear();
 }
 
 bool TInputSnapshot::Differs() const

@@ -5,6 +5,7 @@
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/schemachecks.h"
 #include "platform/remote/socketconnection.h"
+#include "platform/grid/dbgrideh.h"
 #include "platform/grid/gridshow.h"
 #include "platform/report/reportlayout.h"
 #include "platform/shell/decimal.h"
@@ -76,6 +77,12 @@ TNumberRole numberRoleOf(const QString &field)
             kind = SchemaChecks::TKind::Number;
         return kind ? SchemaChecks::StoredMark(*kind, value) : QString();
     });
+    return true;
+}();
+
+// A grid's layout is its user's own: kept under the code of who is logged in.
+[[maybe_unused]] const bool layoutOwnerInstalled = [] {
+    TDBGridEh::SetLayoutOwner([] { return LoginState().LoginUserCode; });
     return true;
 }();
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <QAbstractItemModel>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QWidget>
 
@@ -148,11 +149,38 @@ Report::Input MakeReportInput(const QString &FileName, const QList<QAbstractItem
     return input;
 }
 
+namespace {
+// The words of a print with nothing to print: a document's (a document
+// window's print, or one with lines), or a list's.
+QString nothingToPrintWords(const QStringList &Names, const QWidget *Parent)
+{
+    for (const QWidget *w = Parent; w; w = w->parentWidget())
+        if (w->inherits("TDocWindowShell"))
+            return Report::kNothingToPrintDocMsg;
+    for (const QString &n : Names)
+        if (n.trimmed().compare(QLatin1String("Main"), Qt::CaseInsensitive) == 0)
+            return Report::kNothingToPrintDocMsg;
+    return Report::kNothingToPrintMsg;
+}
+} // namespace
+
+bool SaysNothingToPrint(const QList<QAbstractItemModel *> &DataSets, const QStringList &Names, QWidget *Parent)
+{
+    const QAbstractItemModel *first = DataSets.value(0);
+    if (first && first->rowCount() > 0)
+        return false;
+    Shell::Message(Parent, nothingToPrintWords(Names, Parent), QStringLiteral("系统提示"), QMessageBox::Information);
+    return true;
+}
+
 void RunReportFile(const QString &FileName, const QList<QAbstractItemModel *> &DataSets, const QStringList &Names,
                    const QStringList &Extra, bool Design, bool /*Flag*/, QWidget *Parent)
 {
+    const bool design = Design && ReportDesignAllowed();
+    if (!design && SaysNothingToPrint(DataSets, Names, Parent))
+        return;
     const Report::Input input = MakeReportInput(FileName, DataSets, Names, Extra, Parent);
-    if (Design && ReportDesignAllowed())
+    if (design)
         Report::Design(Parent, FileName, input);
     else
         Report::Preview(Parent, FileName, input);
@@ -161,6 +189,10 @@ void RunReportFile(const QString &FileName, const QList<QAbstractItemModel *> &D
 bool PrintReportFile(const QString &FileName, const QList<QAbstractItemModel *> &DataSets, const QStringList &Names,
                      const QStringList &Extra, bool PrintFlag, bool /*SecondOption*/, QString &Info, QWidget *Parent)
 {
+    if (SaysNothingToPrint(DataSets, Names, Parent)) {
+        Info = nothingToPrintWords(Names, Parent);
+        return false;
+    }
     const Report::Input input = MakeReportInput(FileName, DataSets, Names, Extra, Parent);
     return Report::Print(Parent, FileName, input, PrintFlag, &Info);
 }
@@ -175,6 +207,8 @@ bool PrintReportFile(const QString &FileName, const QList<QAbstractItemModel *> 
 void RunFrReportFile(const QString &FileName, const QList<QAbstractItemModel *> &DataSets, const QStringList &Names,
                      const QHash<QString, QString> &Variables, bool Design, QWidget *Parent)
 {
+    if (!Design && SaysNothingToPrint(DataSets, Names, Parent))
+        return;
     Report::Input input = MakeReportInput(FileName, DataSets, Names, {}, Parent);
     input.variables.insert(Variables);
     if (Design)

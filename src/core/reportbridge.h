@@ -20,6 +20,17 @@
 class QAbstractItemModel;
 class QWidget;
 
+// Nothing to print: the print's first dataset (a document's header "TOP", a
+// list's or report's rows) holds no row. Every preview, direct print and
+// production print then says so in words (Report::kNothingToPrintDocMsg for
+// a document window's print or one whose lines come as "Main"; else
+// Report::kNothingToPrintMsg)
+// and makes no job; the supervisor's template design opens all the same.
+// SaysNothingToPrint: true when it said so; a direct print asks it before its
+// wait cursor and its own answer («打印成功！» or the printer hint), which
+// would follow the bridge's words otherwise.
+bool SaysNothingToPrint(const QList<QAbstractItemModel *> &DataSets, const QStringList &Names, QWidget *Parent);
+
 // Template names: Report/ + function ID + ".rls" (with prices) or + "01.rls"
 // (without prices). FileName may be a full path, "Report/4003.rls" or "4003.rls".
 QString PricedTemplateName(int funcId);

@@ -124,6 +124,11 @@ bool WaitingForDatabase(qint64 waitedMs)
     return waiting(DatabaseText, waitedMs);
 }
 
+bool WaitingForPausedServer(qint64 waitedMs)
+{
+    return waiting(PausedServerText, waitedMs);
+}
+
 QWidget *Shown()
 {
     return notice().data();

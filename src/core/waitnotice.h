@@ -17,12 +17,16 @@ namespace WaitNotice {
 
 inline const QString Text = QStringLiteral("正在等待应用服务器的回答，请稍候……");
 inline const QString DatabaseText = QStringLiteral("正在等待数据库服务器的回答，请稍候……");
+// The program's own application server is stopped (a debugger, or a signal
+// that stops it): it is not ended, the request waits for it to go on.
+inline const QString PausedServerText = QStringLiteral("应用服务器已暂停（它的进程被停住了），程序继续等待它的回答……");
 
 // The wait hooks of the application server's connection and of the
 // program's database connection: waitedMs so far, -1 when the request is
 // over. False when the program is ending (the wait stops).
 bool Waiting(qint64 waitedMs);
 bool WaitingForDatabase(qint64 waitedMs);
+bool WaitingForPausedServer(qint64 waitedMs);
 
 // The notice shown now (null: none), and how many waits showed it so far.
 QWidget *Shown();

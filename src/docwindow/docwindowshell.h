@@ -26,8 +26,11 @@
 
 #include "core/closeguard.h"
 #include "core/doctexts.h"
+#include "core/inputsnapshot.h"
 #include "platform/dataset/rowmark.h"
 #include "platform/dataset/saveresult.h"
+#include "platform/dataset/savetoken.h"
+#include "platform/dataset/writewaits.h"   // a save holds its connection's waits as a write's (PostDoc)
 
 #include <QColor>
 #include <QString>
@@ -141,8 +144,12 @@ public:
     // The shown document's number, trimmed (empty: none shown).
     virtual QString DocNo() const = 0;
 
-    // ---- TUnsavedInput: a document being added or edited asks before the window closes.
-    bool HasUnsavedInput() const override { return m_editing; }
+    // ---- TUnsavedInput: a document being edited, or added with something
+    // typed or chosen since 增加 (its lines too), asks before the window closes.
+    bool HasUnsavedInput() const override
+    {
+        return m_editing && (m_editingShown || !m_addedInput.IsTaken() || m_addedInput.Differs());
+    }
     bool SaveUnsavedInput() override;
     void DiscardUnsavedInput() override;
 
@@ -254,10 +261,11 @@ protected:
     virtual bool ReadyToPost() { return true; }
     // A save, void or delete that was not done, as the window words it.
     virtual void ShowSaveAnswer(const TSaveResult &result);
-    // A void or delete that failed without an answer may yet have been done
-    // (the connection went after the commit): the document as the database
-    // holds it now decides. Done when it shows the action done, else failed.
-    virtual TSaveResult FindOutLost(const TSaveResult &failed) { return failed; }
+    // A void or delete that failed may yet have been done (the connection
+    // went after the commit): the click's own token decides, looked up now.
+    // Done when it is stored, else failed (a database or server that still
+    // cannot be reached: the next click looks, TakeLostAction).
+    virtual TSaveResult FindOutLost(const TSaveResult &failed);
     // Sets the shown document's audit flag zt (Y / N) on the database.
     virtual TSaveResult WriteAudit(bool audited);
     // WriteAudit, and when done the audit in the operation log (the print's auditor).
@@ -268,29 +276,44 @@ protected:
     TSaveResult PostDoc();
     TSaveResult PostVoidOrDelete();
 
-    // ---- a save whose answer was lost (platform/dataset/savetoken.h, rowmark.h)
-    // Each add draws a save token when it begins; its save writes it with the
-    // new document. An edit's save moves the document's change mark on, by the
-    // user's code, from the mark the window read. After a save whose result is
-    // not known, 保存 and 取消 find out first what the database holds: a stored
-    // add (its token) or edit (the mark after the one read, the user's own) is
-    // shown as saved (DocSaved with its number: the window's sentence of a done
-    // save, the document as stored), never named as another user's change; one
-    // not stored lets 保存 save it now, and 取消 says so with the window still
-    // editing what was typed (a second 取消 discards it); a database or server
-    // that still cannot be reached is said, the window as it was.
+    // ---- a save or an action whose answer was lost (platform/dataset/savetoken.h)
+    // Each add and each edit draws a save token when it begins; its save
+    // writes it with its change (an add with the new document, an edit with
+    // the claim of the document's mark). After a save whose result is not
+    // known, 保存 and 取消 find out first what the database holds, by that
+    // token alone: a stored save is shown as saved (DocSaved with its number:
+    // the window's sentence of a done save, the document as stored), never
+    // named as another user's change; one not stored lets 保存 save it now
+    // (a document changed meanwhile, by another user or another workstation
+    // of the same user code, is refused in its words, what was typed kept),
+    // and 取消 says so with the window still editing what was typed (a second
+    // 取消 discards it); a database or server that still cannot be reached is
+    // said, the window as it was.
     enum class TLostSave { Stored, NotStored, Unknown };
     TLostSave FindLostAdd();
     TLostSave FindLostEdit();
-    // The change mark the shown document was read with ("-": none), and the
-    // one stored now, read now (empty: gone); by default ReadMark() and
-    // StoredMark(); a window whose rows only the server reads says its own.
-    // Throws TDbError.
-    virtual void ShownMarks(QString &read, QString &stored)
-    {
-        read = ReadMark();
-        stored = StoredMark();
-    }
+    // Every click (RunAction) carries a token of its own the same way: what it
+    // writes of a document (作废, 删除, 审核, 反审核, a window's own actions)
+    // is stored with it. A click whose write went without its answer leaves
+    // its token behind; the next click on the same document looks it up
+    // first: stored, the action was done, and the window shows the document
+    // as stored and says so (that click does nothing more); not stored, the
+    // click goes on as usual. True when the click ends there.
+    bool TakeLostAction();
+    // The token a click or save carries: on the program's connection and on
+    // the application server's while it lives (the one it hides after it).
+    class TCarriedToken {
+    public:
+        TCarriedToken(const QString &token, const QString &user);
+        ~TCarriedToken();
+        TCarriedToken(const TCarriedToken &) = delete;
+        TCarriedToken &operator=(const TCarriedToken &) = delete;
+
+    private:
+        std::optional<SaveToken::TScope> m_local;
+        QString m_hidden;
+        bool m_socket = false;
+    };
     // An add began (its own token drawn), an edit of the shown document began:
     // BuildShell's 增加 and 编辑 say so themselves, a window with a toolbar of
     // its own says so from its own actions.
@@ -305,6 +328,10 @@ protected:
     // While editing, gives FirstTypedControl the focus as Tab does (its text
     // selected, so what is typed replaces a default). AddBegun and EditBegun call it.
     void FocusFirstTypedControl();
+    // An add or edit has begun (AddBegun, EditBegun): FocusFirstTypedControl,
+    // and for an add what the window holds now, which HasUnsavedInput
+    // compares with (docwindow/addedinput.cpp).
+    void InputBegun();
     // 取消 of an add or edit whose last save went without its answer: true
     // when it is done here (the stored document shown as saved, the save not
     // stored said, or a database or server that still cannot be reached said,
@@ -312,6 +339,9 @@ protected:
     bool CancelOfLostSave();
     // The number stored under this add's token (empty: none). Throws TDbError.
     QString StoredUnderSaveToken();
+    // The number of the document stored under token (in table; empty: any).
+    // Throws TDbError.
+    QString StoredUnderToken(const QString &token, const QString &table);
     bool SaveResultUnknown() const { return m_saveUnknown; }
 
     // ---- the connections (the database, and for a window on the server the
@@ -463,8 +493,20 @@ protected:
     bool m_shown = false;
     bool m_closed = false;
     bool m_afterDone = false;
-    QString m_saveToken;                   // the add's save token (empty: none drawn)
+    TInputSnapshot m_addedInput;           // what the window held as 增加 began (InputBegun)
+    QString m_saveToken;                   // the add's or edit's save token (empty: none drawn)
     bool m_saveUnknown = false;            // the last save went without its answer
+    QString m_clickToken;                  // the running click's token (RunAction)
+    // What a click whose write went without its answer left behind: its
+    // token, the document it acted on, and what it did (how it is taken as done).
+    enum class TLostPost { Other, VoidOrDelete, Audit, Unaudit };
+    TLostPost m_lostPost = TLostPost::Other;   // set by the running click's flow
+    struct TLostAction {
+        QString token;
+        QString no;
+        TLostPost post = TLostPost::Other;
+    };
+    std::optional<TLostAction> m_lostAction;
     QString m_readMark;                    // the shown document's change mark as read
     QString m_readMarkOf;                  // ... and the number it was read for
     struct TCheckedMark {
@@ -514,5 +556,10 @@ protected:
     virtual bool ReadsAtMenuClick() const { return false; }
     // The window's rights as the database holds them now (as FormShow reads them).
     void ReadFormRights();
+    // The toolbar's buttons say why the rights just read refuse them
+    // (core/righttips.h): 增加, 编辑, 作废, 删除, 审核 and 打印, each by its
+    // right; FormShow and ReadFormRights call it, a window whose buttons
+    // follow other rights says its own after.
+    virtual void SayRightTips();
     // ================================================================ end of a window's own toolbar and words
 };

@@ -103,8 +103,8 @@ QWidget *THeaderForm::Pair(QWidget *a, QWidget *b, QWidget *c, int aStretch, int
     auto *dots = qobject_cast<QToolButton *>(c ? c : b);
     if (name && name->isReadOnly() && dots && dots->text() == u"..."_s) {
         name->setProperty("pickButton", QVariant::fromValue<QObject *>(dots));
-        if (name->toolTip().isEmpty())
-            name->setToolTip(HeaderTexts::PickTip);
+        // It says how it is filled, and a double click on it picks.
+        Shell::MarkPickBox(name, dots);
     }
     return w;
 }

@@ -25,6 +25,7 @@
 // A box that takes no typing is drawn on the window's ground (Shell::InstallBoxLook,
 // which a header form installs when it is built).
 
+#include "platform/shell/pickbox.h"
 #include "platform/shell/boxlook.h"
 #include "platform/shell/textlength.h"
 
@@ -47,7 +48,7 @@ class QWidget;
 
 namespace HeaderTexts {
 // The tip of a pick field's name box: it is filled by its "..." button only.
-inline const QString PickTip = QStringLiteral("点 ... 或双击选择，不能直接输入。");
+inline const QString &PickTip = Shell::PickBoxTip;
 } // namespace HeaderTexts
 
 class THeaderForm {

@@ -97,12 +97,10 @@ bool TServerDocWindow::PreparePartnerPrint(QAbstractItemModel *header, QAbstract
 void TServerDocWindow::HidePriceColumns(TDBGridEh *grid, const QStringList &priceFields,
                                         const QStringList &amountFields)
 {
-    if (RightRefuses(m_rights.JJ))
-        for (const QString &f : priceFields)
-            grid->SetColumnVisible(grid->ColumnByField(f), false);
-    if (RightRefuses(m_rights.JE))
-        for (const QString &f : amountFields)
-            grid->SetColumnVisible(grid->ColumnByField(f), false);
+    for (const QString &f : priceFields)
+        grid->SetColumnWithheld(grid->ColumnByField(f), RightRefuses(m_rights.JJ));
+    for (const QString &f : amountFields)
+        grid->SetColumnWithheld(grid->ColumnByField(f), RightRefuses(m_rights.JE));
 }
 
 void TServerDocWindow::RunPrint(const QString &templateName, bool design)
@@ -141,7 +139,7 @@ void TServerDocWindow::NPrCClick()
 {
     QList<QAbstractItemModel *> sets;
     QStringList names;
-    if (!PrintableDoc(false) || !PreparePrint(sets, names))
+    if (!PrintableDoc(true) || !PreparePrint(sets, names) || SaysNothingToPrint(sets, names, this))
         return;
     bool priced = m_rules.direct == TDirectPrint::Priced;
     // Prices and amounts go to paper only for a user who may see both.

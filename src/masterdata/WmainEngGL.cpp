@@ -6,6 +6,7 @@
 #include "core/loginstate.h"
 #include "core/pickdispatch.h"
 #include "core/rights.h"
+#include "core/righttips.h"
 #include "core/systemlog.h"
 #include "masterdata/WmainEngGLa.h"
 #include "masterdata/WmainEngGLe.h"
@@ -175,6 +176,9 @@ void TWmainEgGL::FormShow()
     DBGridEh1->SetMultiSelect(audit);
     SetColSelectContext(m_rightAudit, u"2"_s);
     PopupMenu1->SetRights(m_prp, m_exe);
+    // Export and print are refused at the click: their buttons say why first.
+    RightTips::SayFlag(BtnExcel, m_exe, u"导出"_s);
+    RightTips::SayFlag(BtnPrint, m_prp, u"打印"_s);
 
     for (const char *f : {"startnu", "depotup", "depotdown"})
         DBGridEh1->SetColumnDisplayFormat(DBGridEh1->ColumnByField(QLatin1String(f)), m_qtyFmt);
@@ -182,8 +186,7 @@ void TWmainEgGL::FormShow()
         const int col = DBGridEh1->ColumnByField(QLatin1String(f));
         DBGridEh1->SetColumnDisplayFormat(col, m_priceFmt);
         // As in the goods list: no unit-price right, no price columns.
-        if (RightRefuses(m_jj))
-            DBGridEh1->SetColumnVisible(col, false);
+        DBGridEh1->SetColumnWithheld(col, RightRefuses(m_jj));
     }
     DateTimePicker1->setDate(QDate::currentDate());
     DateTimePicker2->setDate(QDate::currentDate());

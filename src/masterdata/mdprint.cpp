@@ -60,6 +60,8 @@ void UnpricedPreview(QWidget *window, QAbstractItemModel *list, int funcId)
 
 void DirectPrint(QWidget *window, QAbstractItemModel *list, int funcId, bool printDialog)
 {
+    if (SaysNothingToPrint({list}, {u"TOP"_s}, window))
+        return;
     bool ok = false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {

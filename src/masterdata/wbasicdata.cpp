@@ -4,6 +4,7 @@
 #include "core/gridtools.h"
 #include "core/pickdispatch.h"
 #include "core/rights.h"
+#include "core/righttips.h"
 #include "core/shownvalues.h"
 #include "core/systemlog.h"
 #include "masterdata/mdcommon.h"
@@ -175,6 +176,10 @@ void TBasicDataForm::FormShow()
     m_openTime = LogMoment();
     QString voidRight, audit, print, supervisor;
     GetFormRights(m_list.funcId, m_rightAdd, m_rightEdit, voidRight, m_rightDelete, audit, print, supervisor);
+    // Refused at the click: each says why first.
+    RightTips::SayFlag(BtnAdd, m_rightAdd, u"增加"_s);
+    RightTips::SayFlag(BtnEdit, m_rightEdit, u"编辑"_s);
+    RightTips::SayFlag(BtnDelete, m_rightDelete, u"删除"_s);
     if (BtnSelect)
         BtnSelect->setEnabled(!m_pickContext.isEmpty());
     m_query->Close();

@@ -12,6 +12,7 @@
 #include "masterdata/mdgrid.h"
 #include "masterdata/wmain_wl.h"
 #include "platform/dataset/dberror.h"
+#include "platform/shell/pickbox.h"
 #include "platform/shell/shell.h"
 
 #include <QComboBox>
@@ -56,6 +57,7 @@ TGoodsDialog::TGoodsDialog(Twlmain *list, int funcId, bool categoryTyped)
     g->addWidget(BtnCopyModel, row++, 2);
     QLineEdit *unit = line(u"dw"_s);
     unit->setReadOnly(true);
+    unit->setToolTip(Shell::PickBoxTip);   // a double click picks, as its "..." does
     unit->installEventFilter(this);
     BtnUnit = new QPushButton(u"..."_s, this);
     BtnUnit->setFixedWidth(28);

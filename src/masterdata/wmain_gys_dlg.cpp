@@ -5,6 +5,7 @@
 #include "core/pickdispatch.h"
 #include "core/systemlog.h"
 #include "core/tablehelpers.h"
+#include "platform/shell/pickbox.h"
 #include "platform/shell/shell.h"
 
 #include <QComboBox>
@@ -99,6 +100,10 @@ TPartnerDialog::TPartnerDialog(int funcId, QWidget *parent) : QDialog(parent), m
     put(u"交货方式："_s, shbz, false, BtnShipping);
     QLineEdit *sbmc = line(u"sbmc"_s, basic);
     sbmc->setReadOnly(true);
+    // Filled by their "..." buttons: each says so, and a double click picks.
+    Shell::MarkPickBox(fkbz, BtnPayment);
+    Shell::MarkPickBox(shbz, BtnShipping);
+    Shell::MarkPickBox(sbmc, BtnTax);
     QLineEdit *sblv = line(u"sblv"_s, basic);
     sblv->setStyleSheet(u"background-color: #FFFFE0"_s);   // tinted, stays editable
     sblv->setFixedWidth(60);

@@ -3,6 +3,7 @@
 #include "core/datamodule.h"
 #include "core/gridtools.h"
 #include "core/rights.h"
+#include "core/righttips.h"
 #include "core/systemlog.h"
 #include "core/tablehelpers.h"
 #include "masterdata/mdcommon.h"
@@ -188,6 +189,9 @@ void Twlmain::FormShow()
     if (auditFirst)
         m_rightAdd = m_rightDelete = u"N"_s;
     PopupMenu1->SetRights(m_prp, m_exe);
+    // Export and print are refused at the click: their buttons say why first.
+    RightTips::SayFlag(BtnExcel, m_exe, u"导出"_s);
+    RightTips::SayFlag(BtnPrint, m_prp, u"打印"_s);
     Shell::EnableWithReason(NBatchUpdate, IsSupervisor(), u"只有系统管理员可以批量更新货品资料。"_s);
 
     for (const char *f : {"startnu", "depotup", "depotdown"})
@@ -195,8 +199,7 @@ void Twlmain::FormShow()
     for (const char *f : {"price", "inprice", "outprice"}) {
         const int col = DBGridEh1->ColumnByField(QLatin1String(f));
         DBGridEh1->SetColumnDisplayFormat(col, m_priceFmt);
-        if (RightRefuses(m_jj))
-            DBGridEh1->SetColumnVisible(col, false);
+        DBGridEh1->SetColumnWithheld(col, RightRefuses(m_jj));
     }
     if (RightRefuses(m_jj))
         SearchBars->RemoveFields({u"price"_s, u"inprice"_s, u"outprice"_s});

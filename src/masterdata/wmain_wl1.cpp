@@ -336,8 +336,7 @@ Twlmain1::Twlmain1(QWidget *parent, TGoodsReceiver *target)
 
     PopupMenu1 = new QMenu(this);
     NGridEdit = PopupMenu1->addAction(u"编辑网格 &W"_s, this, [this] {
-        ShowGridSettings(DBGridEh1);
-        applyPriceRights();   // the settings never bring hidden prices back
+        ShowGridSettings(DBGridEh1);   // never brings withheld prices back
     });
     NGridRefresh = PopupMenu1->addAction(u"刷新网格 &R"_s);
     DBGridEh1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -460,7 +459,7 @@ void Twlmain1::widenCodeColumns()
     const QFontMetrics metrics = DBGridEh1->fontMetrics();
     for (const QString &field : {u"bm"_s, u"bm2"_s}) {
         const int c = DBGridEh1->ColumnByField(field);
-        if (c < 0 || !DBGridEh1->Column(c).Visible)
+        if (c < 0 || !DBGridEh1->ColumnShown(c))
             continue;
         int need = metrics.horizontalAdvance(DBGridEh1->Column(c).Title) + 16;
         for (int r = 0; r < DBGridEh1->RowCount(); ++r)
@@ -473,10 +472,8 @@ void Twlmain1::widenCodeColumns()
 // Without the right to see unit prices the three price columns are hidden.
 void Twlmain1::applyPriceRights()
 {
-    if (m_prices)
-        return;
     for (const QString &f : PriceFields())
-        DBGridEh1->SetColumnVisible(DBGridEh1->ColumnByField(f), false);
+        DBGridEh1->SetColumnWithheld(DBGridEh1->ColumnByField(f), !m_prices);
 }
 
 void Twlmain1::TreeView1DblClick()

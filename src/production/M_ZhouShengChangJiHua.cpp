@@ -385,7 +385,7 @@ bool TM_ZhShChJH::PatseClick()
     QVector<int> columns;
     const int current = DBGridEh1->GridColumn(DBGridEh1->currentIndex().column());
     for (int g = qMax(0, current); g < DBGridEh1->ColumnCount(); ++g)
-        if (DBGridEh1->Column(g).Visible)
+        if (DBGridEh1->ColumnShown(g))
             columns << g;
     int sourceRow = DBGridEh1->CurrentSourceRow();
     if (sourceRow < 0) {

@@ -415,11 +415,11 @@ void TReportWindow::applyRights()
             break;
         case TColRole::Price:
             DBGridEh1->SetColumnDisplayFormat(col, ls.PriceFormat);
-            DBGridEh1->SetColumnVisible(col, !RightRefuses(m_rights.JJ) && !(c.AlsoAmount && RightRefuses(m_rights.JE)));
+            DBGridEh1->SetColumnWithheld(col, RightRefuses(m_rights.JJ) || (c.AlsoAmount && RightRefuses(m_rights.JE)));
             break;
         case TColRole::Amount:
             DBGridEh1->SetColumnDisplayFormat(col, ls.AmountFormat);
-            DBGridEh1->SetColumnVisible(col, !RightRefuses(m_rights.JE));
+            DBGridEh1->SetColumnWithheld(col, RightRefuses(m_rights.JE));
             break;
         default:
             break;
@@ -697,6 +697,8 @@ bool TReportWindow::PrintRoute(TPrintRoute route)
         RunReportFile(RouteTemplate(route), data, names, printVariables(), true, true, this);
         break;
     case TPrintRoute::Direct: {
+        if (SaysNothingToPrint(data, names, this))
+            return false;
         QApplication::setOverrideCursor(Qt::WaitCursor);
         QString info;
         const bool ok = PrintReportFile(RouteTemplate(route), data, names, printVariables(),

@@ -558,7 +558,7 @@ void TStockReportWindow::FormShow()
         // Prices only for those who may see them.
         for (const char *f : {"inprice", "outprice", "price"})
             if (const int col = DBGridEh1->ColumnByField(QLatin1String(f)); col >= 0)
-                DBGridEh1->SetColumnVisible(col, !RightRefuses(Rights().JJ));
+                DBGridEh1->SetColumnWithheld(col, RightRefuses(Rights().JJ));
     }
     if (Stock().PickCode)
         GoodsPick::Register(Stock().PickCode, this);

@@ -55,7 +55,7 @@ void TStockDocWindow::NPrAClick()
 
 void TStockDocWindow::NPrCClick()
 {
-    if (!openPrintData())
+    if (SaysNothingToPrint({CDT}, {u"TOP"_s}, this) || !openPrintData())
         return;
     if (m_consts.IsPriced())
         PrintDirect(UnpricedTemplateName(m_consts.FuncId), {CDT, CDM, fm_data->QueryPrintOther, fm_data->QueryPrintComp},

@@ -7,6 +7,7 @@
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/batch.h"
 #include "platform/dataset/dberror.h"
+#include "platform/dataset/savetoken.h"
 #include "stock/stockdocstatements.h"
 
 #include <QSet>
@@ -88,6 +89,8 @@ TSaveResult guardedResult(const std::function<TSaveResult()> &fn)
 {
     try {
         return fn();
+    } catch (const SaveToken::TStoredAlready &stored) {
+        return TSaveResult::Ok(stored.Number());   // an earlier send of this very action was done
     } catch (const TDbError &e) {
         return TSaveResult::Failure(e);
     }

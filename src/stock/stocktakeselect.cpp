@@ -8,6 +8,7 @@
 #include "core/loginstate.h"
 #include "masterdata/mdcommon.h"
 #include "core/reportbridge.h"
+#include "core/righttips.h"
 #include "core/rights.h"
 #include "core/tablehelpers.h"
 #include "platform/dataset/adoquery.h"
@@ -177,6 +178,8 @@ void Tw_pdzy_zl::FormShow()
 {
     QString pf, af, qf, jj, je;
     GetDisplayRights(pf, af, qf, jj, je, m_prp, m_exe);
+    RightTips::SayFlag(BtnExport, m_exe, u"导出"_s);
+    RightTips::SayFlag(BtnPrint, m_prp, u"打印"_s);
     if (g_shownData) {
         BtnExport->setEnabled(true);
         BtnSelect->setEnabled(true);
@@ -354,7 +357,7 @@ void Tw_pdzy_zl::NPrAClick()
 
 void Tw_pdzy_zl::NPrBClick()
 {
-    if (!openCompany())
+    if (SaysNothingToPrint({Q300600}, {u"TOP"_s}, this) || !openCompany())
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString info;

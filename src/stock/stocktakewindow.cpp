@@ -8,6 +8,7 @@
 #include "core/loginstate.h"
 #include "core/pickdispatch.h"
 #include "core/rights.h"
+#include "core/righttips.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/rowmark.h"
@@ -219,6 +220,12 @@ void Tw_pdzy::SpeedButtonDJClick()
 {
     if (GateViewRight(StockDocs::Djd.FuncId))
         OpenForm(u"Twdj_djd"_s, TFormKind::MdiOwnSize);
+}
+
+void Tw_pdzy::SayRightTips()
+{
+    TStockDocWindow::SayRightTips();
+    RightTips::SayFlag(SpeedButtonExcel, m_rights.EXE, u"导出"_s);
 }
 
 void Tw_pdzy::SpeedButtonExcelClick()

@@ -55,6 +55,7 @@ protected:
     void AuditDoc(bool audit) override;
     void NewDocDefaults() override;
     bool BookCountsLoans() const override { return CountLoans(); }
+    void SayRightTips() override;   // 导Excel too
 };
 
 class TAdjustmentWindow : public TStockDocWindow {

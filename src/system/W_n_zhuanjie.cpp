@@ -14,6 +14,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextDocument>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -27,11 +29,22 @@ Tw_n_zhj::Tw_n_zhj(QWidget *parent) : QDialog(parent)
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setReadOnly(true);
-    Memo1->setPlainText(QStringList{QStringLiteral("注意："), QString(),
-                                    QStringLiteral("库存结转将先统计货品的最新的库存数量，然后把每个货品的库存数量转入该货"),
-                                    QString(), QStringLiteral("品的期初库存量，然后删除所有单据。"), QString(),
-                                    QStringLiteral("再次提醒,该操作将删除所有的单据。")}
-                            .join('\n'));
+    // The note's lines end between clauses, never inside a word («该货品»),
+    // and the box is wide enough that none wraps.
+    const QStringList note{QStringLiteral("注意："),
+                           QString(),
+                           QStringLiteral("库存结转将先统计货品的最新的库存数量，"),
+                           QStringLiteral("然后把每个货品的库存数量转入该货品的期初库存量，"),
+                           QStringLiteral("然后删除所有单据。"),
+                           QString(),
+                           QStringLiteral("再次提醒,该操作将删除所有的单据。")};
+    Memo1->setPlainText(note.join('\n'));
+    int widest = 0;
+    for (const QString &line : note)
+        widest = qMax(widest, Memo1->fontMetrics().horizontalAdvance(line));
+    const QMargins m = Memo1->contentsMargins();
+    Memo1->setMinimumWidth(widest + 2 * int(Memo1->document()->documentMargin()) + m.left() + m.right()
+                           + Memo1->verticalScrollBar()->sizeHint().width());
     DateTimePicker1 = new TDateBox(this);
     DateBox::MarkRange(DateTimePicker1);
     DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));

@@ -137,13 +137,14 @@ void Tw_xtrj::FormShow()
 {
     QString priceFormat, amountFormat, qtyFormat, jj, je, prp, exe;
     GetDisplayRights(priceFormat, amountFormat, qtyFormat, jj, je, prp, exe);
+    // Greyed, each says why.
     if (exe == QLatin1String("N"))
-        BitBtn3->setEnabled(false);
+        Shell::EnableWithReason(BitBtn3, false, Shell::NoRightReason(QStringLiteral("导出")));
     if (prp == QLatin1String("N"))
-        BitBtn2->setEnabled(false);
+        Shell::EnableWithReason(BitBtn2, false, Shell::NoRightReason(QStringLiteral("打印")));
     PopupMenu1->SetRights(prp, exe);
     if (exe == QLatin1String("N"))
-        NSaveSelected->setEnabled(false);
+        Shell::EnableWithReason(NSaveSelected, false, Shell::NoRightReason(QStringLiteral("导出")));
 
     setWindowTitle(SysCommon::Caption(Title, FuncId));
     QString userCode;

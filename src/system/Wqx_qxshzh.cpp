@@ -7,6 +7,7 @@
 #include "core/loginstate.h"
 #include "core/pickdispatch.h"
 #include "core/rights.h"
+#include "core/righttips.h"
 #include "core/systemlog.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/dberror.h"
@@ -226,6 +227,11 @@ void TWqx::FormShow()
     setWindowTitle(SysCommon::Caption(Title, FuncId));
     m_openMoment = SysCommon::NowText();
     m_rights = SysCommon::ReadWindowRights(FuncId);
+    // What the rights refuse at the click says why first.
+    RightTips::SayFlag(BitBtn1, m_rights.Add, QStringLiteral("增加"));
+    RightTips::SayFlag(BitBtn2, m_rights.Edit, QStringLiteral("编辑"));
+    RightTips::SayFlag(BitBtn3, m_rights.Delete, QStringLiteral("删除"));
+    RightTips::SayFlag(BitBtn11, m_rights.Edit, QStringLiteral("编辑"));
     GetLoginUser(m_loginName, m_loginCode, m_loginDate);
     OpenUserList();
     buildTree();
@@ -354,9 +360,14 @@ void TWqx::BitBtn11Click()
 {
     if (!fm_data)
         return;
+    // A save refused: the boxes show again what is stored, never ticks that were not.
+    auto refused = [this](const QString &why, QMessageBox::Icon icon = QMessageBox::Information) {
+        Shell::Message(this, why, kHint, icon);
+        showSelectedRights();
+    };
     if (QueryUser->Active() && !QueryUser->IsEmpty()
         && QueryUser->AsString(QStringLiteral("Flat")).trimmed() == QLatin1String("Y")) {
-        Shell::Message(this, QStringLiteral("该用户已经停用，不能进行权限分配。"), kHint);
+        refused(QStringLiteral("该用户已经停用，不能进行权限分配。"));
         return;
     }
     if (Edit2->text().isEmpty() || Edit3->text().isEmpty() || Edit4->text().isEmpty() || m_rightsFid.isEmpty()) {
@@ -364,11 +375,11 @@ void TWqx::BitBtn11Click()
         return;
     }
     if (Edit2->text() != currentCode()) {
-        Shell::Message(this, QStringLiteral("您所选择的用户和权限分配的用户不对，请核对是否正常。"), kHint);
+        refused(QStringLiteral("您所选择的用户和权限分配的用户不对，请核对是否正常。"));
         return;
     }
     if (RightRefuses(m_rights.Edit)) {
-        Shell::Message(this, QStringLiteral("您没有权限保存"), kHint, QMessageBox::Information);
+        refused(QStringLiteral("您没有权限保存"), QMessageBox::Information);
         return;
     }
     TRightsFlags flags;

@@ -53,6 +53,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QScreen>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -169,6 +170,7 @@ private slots:
     void vehiclePassFormRows();
     void monthEndHeader();
     void panelMovesWithAWindowMaximised();
+    void panelMovesWithThreeWindowsOpen();
     void menuWindows_data();
     void menuWindows();
     void menuWindowsWithThePanelAside_data();
@@ -424,6 +426,68 @@ void TestSmallScreen::panelMovesWithAWindowMaximised()
         QVERIFY2(faults.isEmpty(), qPrintable(u"panel at %1, %2 px: "_s.arg(int(side)).arg(px) + faults.join(u"; "_s)));
     }
     frame->close();
+}
+
+// The main window maximised with three windows open in it (易耗品请购单, 采购单
+// and 货品现存量查询表, as the program opens them) while the panel moves from
+// the bottom to the left, the right and the top: after each move the main
+// window is still maximised in the new free part, every window lies whole in
+// the work area (or is maximised in it) and the work area shows no scroll bar.
+void TestSmallScreen::panelMovesWithThreeWindowsOpen()
+{
+    if (!Real())
+        QSKIP("needs a window manager that gives the window the free part anew (tests/support/smalldesktop)");
+    const auto usual = qScopeGuard([] { PanelAt(Qt::TopEdge, 30); });
+    QVERIFY(PanelAt(Qt::BottomEdge, 30));
+    auto main = maximisedMain();
+    QVERIFY(main);
+    QList<QPointer<QMdiSubWindow>> frames;
+    for (const QString &cls : {u"TwdjYHPSQ"_s, u"TW_PO"_s, u"Twkccx"_s}) {
+        QMdiSubWindow *frame = openMdi(cls);
+        QVERIFY2(frame, qPrintable(cls + u' ' + m_msgs->Texts().join(u'|')));
+        frames << frame;
+    }
+    Settle();
+    auto faultsNow = [&](const Shell::TDesktopRoom &room) {
+        QStringList faults;
+        if (!main->isMaximized())
+            faults << u"the main window is not maximised: %1x%2 at %3,%4"_s.arg(main->width())
+                          .arg(main->height())
+                          .arg(main->x())
+                          .arg(main->y());
+        faults << mainWindowFaults(*main, room, main->geometry());
+        const QRect area = main->MdiArea->viewport()->rect();
+        for (const QPointer<QMdiSubWindow> &f : frames) {
+            if (!f)
+                faults << u"a window closed"_s;
+            else if (!f->isMaximized() && !area.contains(f->geometry()))
+                faults << u"%1 %2x%3 at %4,%5, work area %6x%7"_s.arg(f->widget()->objectName())
+                              .arg(f->width())
+                              .arg(f->height())
+                              .arg(f->x())
+                              .arg(f->y())
+                              .arg(area.width())
+                              .arg(area.height());
+        }
+        for (QScrollBar *bar : {main->MdiArea->horizontalScrollBar(), main->MdiArea->verticalScrollBar()})
+            if (bar->isVisible())
+                faults << u"the work area scrolls (%1)"_s.arg(bar->orientation() == Qt::Horizontal ? u"横"_s : u"竖"_s);
+        return faults;
+    };
+    const std::pair<Qt::Edge, int> moves[] = {{Qt::LeftEdge, 40}, {Qt::RightEdge, 40}, {Qt::TopEdge, 30}};
+    for (const auto &[side, px] : moves) {
+        QVERIFY(PanelAt(side, px));
+        const Shell::TDesktopRoom room = Room();
+        // The window manager and the windows settle in their own time.
+        QTest::qWaitFor([&] { return faultsNow(room).isEmpty(); }, 5000);
+        Settle(500);
+        const QStringList faults = faultsNow(room);
+        ScreenShot(main.get(), u"panel-moved-three-windows-%1-%2"_s.arg(int(side)).arg(px));
+        QVERIFY2(faults.isEmpty(), qPrintable(u"panel at %1, %2 px: "_s.arg(int(side)).arg(px) + faults.join(u"; "_s)));
+    }
+    for (const QPointer<QMdiSubWindow> &f : frames)
+        if (f)
+            f->close();
 }
 
 // ---------------------------------------------------------------- the weekly plan

@@ -1,30 +1,35 @@
 // The application server a program started, as the program judges it
 // (core/folderserver.h): held by the process handle opened as it started,
-// hung only when it is stopped or its heartbeat has stood still for longer
-// than the longest wait the server allows itself. Processes of the test stand
-// in for servers (a sleep, under any executable), their heartbeat files
-// written by the test; a real server's heartbeat while its session waits on
-// a lock: tst_frozenprograms.
+// hung only when its heartbeat says what its clients suffer — a request in
+// flight past the longest wait the server allows itself with nothing
+// answered meanwhile — looked at on a clock the test moves; paused, never
+// hung, while its process is stopped. Processes of the test stand in for
+// servers (a sleep, under any executable), their heartbeat files written by
+// the test in the runtime folder of the test's own; a real server's
+// heartbeat: tst_serverfiles and tst_frozenprograms.
 
 #include "core/folderserver.h"
 #include "platform/remote/protocol.h"
-#include "platform/shell/shell.h"
+#include "platform/shell/inifile.h"
+#include "platform/shell/ownfiles.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
-#include <memory>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 constexpr int kPort = 40123;
-constexpr qint64 kLongestWaitMs = 600;
+constexpr qint64 kLongestWaitMs = 35000;
+// A moment of the heartbeat's clock the test puts its requests at.
+constexpr qint64 kAt = 1000000;
 
 // A process that runs until it is ended (ended at the test's end).
 struct TStandIn {
@@ -45,29 +50,12 @@ struct TStandIn {
     qint64 Pid() const { return proc.processId(); }
 };
 
-// The heartbeat file as the server keeps it.
-void beat(qint64 pid, quint64 count, qint64 longestWaitMs = kLongestWaitMs)
+// The heartbeat file of process pid as the server keeps it.
+void beat(qint64 pid, qint64 inFlight, qint64 oldestStartMs, qint64 lastAnswerMs, qint64 beatPid = 0)
 {
-    QFile f(Protocol::ServerHeartbeatFile(Shell::ProgramDir(), kPort));
-    QVERIFY(f.open(QIODevice::ReadWrite));
-    f.write(Protocol::HeartbeatLine({pid, count, longestWaitMs}));
-}
-
-// Whether the server is found hung at some look within ms, beating with
-// moving (when true) at every look.
-bool hungWithin(TFolderServer &s, qint64 pid, qint64 ms, bool moving)
-{
-    QElapsedTimer t;
-    t.start();
-    quint64 count = 1;
-    while (t.elapsed() < ms) {
-        if (moving)
-            beat(pid, ++count);
-        if (s.Hung())
-            return true;
-        QTest::qWait(50);
-    }
-    return false;
+    QFile f(Protocol::ServerHeartbeatFile(pid));
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(Protocol::HeartbeatLine({beatPid ? beatPid : pid, kLongestWaitMs, inFlight, oldestStartMs, lastAnswerMs}));
 }
 } // namespace
 
@@ -75,29 +63,25 @@ class TestFolderServer : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void cleanup();
     void heldByItsHandle();
-    void beatingIsNeverHung();
-    void stillPastItsLongestWait();
-    void stillWithinItsLongestWait();
-    void stoppedIsHung();
+    void runtimeFolderOwn();
+    void hungByWhatItsClientsSuffer_data();
+    void hungByWhatItsClientsSuffer();
+    void stoppedIsPausedNeverHung();
     void anotherProcessesBeatDoesNotCount();
-    void withoutHeartbeatOnlyStoppedIsHung();
+    void withoutHeartbeatNeverHung();
+    void heartbeatReplacedByPipe();
+    void settingsReplacedByPipe();
     void endedByItsHandle();
 
 private:
-    QTemporaryDir m_dir;
+    QTemporaryDir m_runtime;
 };
 
 void TestFolderServer::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    Shell::SetProgramDir(m_dir.path());
-}
-
-void TestFolderServer::cleanup()
-{
-    QFile::remove(Protocol::ServerHeartbeatFile(Shell::ProgramDir(), kPort));
+    QVERIFY(m_runtime.isValid());
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
 }
 
 // A process started through anything (here /bin/sleep, as a wrapper's shell
@@ -117,83 +101,147 @@ void TestFolderServer::heldByItsHandle()
     QVERIFY(!s.Hung());
 }
 
-// A server whose heartbeat moves is never hung, however long it is watched
-// (a session waiting on the database: the accepting thread beats on).
-void TestFolderServer::beatingIsNeverHung()
+// The heartbeat's file: one per server process, in a folder of the user's
+// own inside the runtime folder (or, without one, in the temporary folder),
+// which no one else may enter.
+void TestFolderServer::runtimeFolderOwn()
 {
-    TStandIn p;
-    TFolderServer s(p.Pid(), kPort);
-    beat(p.Pid(), 1);
-    QVERIFY(!hungWithin(s, p.Pid(), 4 * kLongestWaitMs, true));
-    QCOMPARE(s.LongestWaitMs(), kLongestWaitMs);
+    const QString file = Protocol::ServerHeartbeatFile(4242);
+    QCOMPARE(file, m_runtime.path() + u"/ZuvoMD/ZuvoServer-4242.beat"_s);
+    QCOMPARE(QFileInfo(QFileInfo(file).path()).permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ExeOther
+                                                                  | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup),
+             QFile::Permissions());
+    QVERIFY(Protocol::ServerHeartbeatFile(4243) != file);
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+    const QString own = Shell::RuntimeDir();
+    qputenv("XDG_RUNTIME_DIR", runtime);
+    QCOMPARE(own, QDir::cleanPath(QDir::tempPath()) + u"/ZuvoMD-%1/"_s.arg(::geteuid()));
+    struct stat st {};
+    QVERIFY(::lstat(QFile::encodeName(own).constData(), &st) == 0);
+    QVERIFY(S_ISDIR(st.st_mode));
+    QCOMPARE(int(st.st_mode & 0777), 0700);
 }
 
-// A heartbeat that has stood still for longer than the server's longest wait: hung.
-void TestFolderServer::stillPastItsLongestWait()
+void TestFolderServer::hungByWhatItsClientsSuffer_data()
 {
-    TStandIn p;
-    TFolderServer s(p.Pid(), kPort);
-    beat(p.Pid(), 7);
-    QVERIFY(!s.Hung());   // (just seen)
-    QVERIFY(hungWithin(s, p.Pid(), 4 * kLongestWaitMs, false));
-    QVERIFY(s.StillMs() > kLongestWaitMs);
+    QTest::addColumn<qint64>("inFlight");
+    QTest::addColumn<qint64>("lastAnswerAfterMs");   // after the oldest request came (-1: never answered)
+    QTest::addColumn<qint64>("lookedAfterMs");       // the clock when looked at, after the oldest came
+    QTest::addColumn<bool>("hung");
+    QTest::addRow("a request past the longest wait, nothing answered") << 1LL << -1LL << kLongestWaitMs + 1 << true;
+    QTest::addRow("a slow request within its limit") << 1LL << -1LL << kLongestWaitMs - 1 << false;
+    QTest::addRow("another request answered meanwhile") << 3LL << 20000LL << kLongestWaitMs + 1 << false;
+    QTest::addRow("answered meanwhile, then still past the wait")
+        << 3LL << 20000LL << 20000 + kLongestWaitMs + 1 << true;
+    QTest::addRow("nothing in flight, however still") << 0LL << -1LL << 10 * kLongestWaitMs << false;
 }
 
-// Still for less than the server's own longest wait (a long one): not hung.
-void TestFolderServer::stillWithinItsLongestWait()
+// A request in flight past the server's longest wait with nothing answered
+// meanwhile: hung. A slow request within its limit, one beside which the
+// server answers others, or a server that has nothing to answer: not.
+void TestFolderServer::hungByWhatItsClientsSuffer()
 {
+    QFETCH(qint64, inFlight);
+    QFETCH(qint64, lastAnswerAfterMs);
+    QFETCH(qint64, lookedAfterMs);
+    QFETCH(bool, hung);
     TStandIn p;
     TFolderServer s(p.Pid(), kPort);
-    beat(p.Pid(), 7, 60000);
-    QVERIFY(!hungWithin(s, p.Pid(), 2000, false));
-    QVERIFY(s.StillMs() >= 1500);
+    qint64 now = kAt;
+    s.SetClock([&now] { return now; });
+    beat(p.Pid(), inFlight, inFlight > 0 ? kAt : 0, lastAnswerAfterMs < 0 ? kAt - 5000 : kAt + lastAnswerAfterMs);
+    QVERIFY(!s.Hung());   // (just come)
+    now = kAt + lookedAfterMs;
+    QCOMPARE(s.Hung(), hung);
 }
 
-// A stopped process is hung, beat or none.
-void TestFolderServer::stoppedIsHung()
+// A stopped process (a debugger, SIGSTOP) is paused: never hung, whatever
+// its heartbeat says; going on, it is judged by its heartbeat again.
+void TestFolderServer::stoppedIsPausedNeverHung()
 {
     TStandIn p;
     TFolderServer s(p.Pid(), kPort);
-    beat(p.Pid(), 1, 60000);
-    QVERIFY(!s.Hung());
+    s.SetClock([] { return kAt + 10 * kLongestWaitMs; });
+    beat(p.Pid(), 1, kAt, 0);
+    QVERIFY(s.Hung());
     ::kill(pid_t(p.Pid()), SIGSTOP);
     QTRY_VERIFY(s.Stopped());
-    QVERIFY(s.Hung());
+    QVERIFY(!s.Hung());
     ::kill(pid_t(p.Pid()), SIGCONT);
     QTRY_VERIFY(!s.Stopped());
-    QVERIFY(!s.Hung());
+    QVERIFY(s.Hung());
 }
 
-// The file names another process (a server another program started on the
-// port, or one that has gone): its standing still says nothing of this one.
+// The file names another process (left under an id reused since): its
+// standing still says nothing of this one.
 void TestFolderServer::anotherProcessesBeatDoesNotCount()
 {
     TStandIn p, other;
     TFolderServer s(p.Pid(), kPort);
-    beat(other.Pid(), 7);
-    QVERIFY(!hungWithin(s, p.Pid(), 4 * kLongestWaitMs, false));
-    QCOMPARE(s.StillMs(), -1);
+    s.SetClock([] { return kAt + 10 * kLongestWaitMs; });
+    beat(p.Pid(), 1, kAt, 0, other.Pid());
+    QVERIFY(!s.Hung());
+    QCOMPARE(Protocol::ReadHeartbeat(p.Pid()).pid, 0);
 }
 
-void TestFolderServer::withoutHeartbeatOnlyStoppedIsHung()
+void TestFolderServer::withoutHeartbeatNeverHung()
 {
     TStandIn p;
     TFolderServer s(p.Pid(), kPort);
-    QVERIFY(!hungWithin(s, p.Pid(), 3 * kLongestWaitMs, false));
-    ::kill(pid_t(p.Pid()), SIGSTOP);
-    QTRY_VERIFY(s.Hung());
+    s.SetClock([] { return kAt + 10 * kLongestWaitMs; });
+    QFile::remove(Protocol::ServerHeartbeatFile(p.Pid()));
+    QVERIFY(!s.Hung());
 }
 
-// End signals the held process (stopped or not) and waits for it to go.
+// A pipe put in the heartbeat's place (nobody writes to it): the look at the
+// server returns (it is not read, so the server is not hung), as does one at
+// a device; the file is never waited on.
+void TestFolderServer::heartbeatReplacedByPipe()
+{
+    TStandIn p;
+    TFolderServer s(p.Pid(), kPort);
+    s.SetClock([] { return kAt + 10 * kLongestWaitMs; });
+    const QString file = Protocol::ServerHeartbeatFile(p.Pid());
+    QFile::remove(file);
+    QVERIFY(::mkfifo(QFile::encodeName(file).constData(), 0600) == 0);
+    QVERIFY(!s.Hung());
+    QByteArray read;
+    QCOMPARE(Shell::ReadSmallFile(file, 256, &read), Shell::TSmallFile::NotRegular);
+    QFile::remove(file);
+    QVERIFY(QFile::link(u"/dev/zero"_s, file));
+    QVERIFY(!s.Hung());
+    QCOMPARE(Shell::ReadSmallFile(file, 256, &read), Shell::TSmallFile::NotRegular);
+    QFile::remove(file);
+}
+
+// The settings file the program reads beside its server (ServerConfig.ini
+// of a shared folder) replaced by a pipe nobody writes to, or a device: it
+// reads as no file, at once.
+void TestFolderServer::settingsReplacedByPipe()
+{
+    const QString file = m_runtime.filePath(u"ServerConfig.ini"_s);
+    QVERIFY(::mkfifo(QFile::encodeName(file).constData(), 0600) == 0);
+    TIniFile ini(file);
+    QCOMPARE(ini.ReadString(u"AppServer"_s, u"Address"_s, u"none"_s), u"none"_s);
+    QFile::remove(file);
+    QVERIFY(QFile::link(u"/dev/zero"_s, file));
+    QCOMPARE(TIniFile(file).ReadString(u"AppServer"_s, u"Address"_s, u"none"_s), u"none"_s);
+    QFile::remove(file);
+}
+
+// End signals the held process (stopped or not) and waits for it to go; its heartbeat goes too.
 void TestFolderServer::endedByItsHandle()
 {
     TStandIn p;
     TFolderServer s(p.Pid(), kPort);
+    beat(p.Pid(), 0, 0, 0);
     ::kill(pid_t(p.Pid()), SIGSTOP);
     QTRY_VERIFY(s.Stopped());
     s.End();
     QVERIFY(p.proc.waitForFinished(5000));
     QVERIFY(!s.Alive());
+    QVERIFY(!QFileInfo::exists(Protocol::ServerHeartbeatFile(p.Pid())));
 }
 
 QTEST_GUILESS_MAIN(TestFolderServer)

@@ -24,6 +24,8 @@
 #include "core/datamodule.h"
 #include "core/goodspick.h"
 #include "core/gridtools.h"
+#include "core/reportbridge.h"
+#include "core/righttips.h"
 #include "docwindow/headerform.h"
 #include "facilities/backoffice/backofficeentry.h"
 #include "facilities/gate/gateforms.h"
@@ -58,6 +60,7 @@
 #include <QDateEdit>
 #include <QDialog>
 #include <QHash>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -286,6 +289,8 @@ private slots:
     // First: it needs windows with no document shown (the later tests save some).
     void nothingShownToActOn_data();
     void nothingShownToActOn();
+    void printWithNothingShown_data();
+    void printWithNothingShown();
     void keysLandAfterAddAndNewLine_data();
     void keysLandAfterAddAndNewLine();
     void goodsPickedBesideARefusedCell();
@@ -309,6 +314,12 @@ private slots:
     void tipsFollowRights();
     void groundsKeptInEveryState_data();
     void groundsKeptInEveryState();
+    void viewOnlyClerkIsToldWhy_data();
+    void viewOnlyClerkIsToldWhy();
+    void addThenEscAsksNothing_data();
+    void addThenEscAsksNothing();
+    void pickBoxesSayHowToPick_data();
+    void pickBoxesSayHowToPick();
 
 private:
     QStringList m_windowIds;   // every window's function ID, the clerk's rights granted on each
@@ -950,6 +961,50 @@ void TestTypedAtOnce::nothingShownToActOn()
     QVERIFY(!w->IsEditing());
 }
 
+// 打印 with no document shown says so in words in every window, and makes
+// no print job: no blank form.
+void TestTypedAtOnce::printWithNothingShown_data()
+{
+    QTest::addColumn<QString>("window");
+    for (const auto &[name, make] : Windows())
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+void TestTypedAtOnce::printWithNothingShown()
+{
+    QFETCH(QString, window);
+    int jobs = 0;
+    SetReportOutputHook([&jobs](const Report::Job &) {
+        ++jobs;
+        return true;
+    });
+    const auto unhook = qScopeGuard([] { SetReportOutputHook({}); });
+    TMessageRecorder msgs;
+    std::unique_ptr<TDocWindowShell> w(Windows().at(window)());
+    showActive(w.get());
+    QVERIFY2(w->DocNo().isEmpty(), qPrintable(w->DocNo()));
+    // The print menu's previews and its direct print, or the window's own 打印.
+    QList<QAction *> prints;
+    if (w->SpeedButton11 && w->SpeedButton11->isVisibleTo(w.get()))
+        for (QAction *a : {w->NPrA, w->NPrB, w->NPrC})
+            if (a && a->isVisible())
+                prints << a;
+    if (prints.isEmpty() && !w->SpeedButton11)
+        for (QAction *a : w->findChildren<QAction *>())
+            if (a->text().remove(u'&').trimmed().startsWith(u"打印"_s) && a->isVisible())
+                prints << a;
+    if (prints.isEmpty())
+        QSKIP("the window prints nothing");
+    for (QAction *a : prints) {
+        msgs.Clear();
+        a->trigger();
+        QVERIFY2(msgs.Texts().size() == 1 && msgs.Texts().first().contains(u"打印"_s)
+                     && msgs.Texts().first().startsWith(u"没有"_s),
+                 qPrintable(a->text() + u": "_s + msgs.Texts().join(u'|')));
+    }
+    QCOMPARE(jobs, 0);
+}
+
 // 采购单: a date refused in 采购日期 (marked red, why in its tip) goes with
 // 取消: the box shows its date again, unmarked.
 void TestTypedAtOnce::refusedDateGoesWithCancel()
@@ -1057,8 +1112,7 @@ void TestTypedAtOnce::groundsKeptInEveryState()
     std::unique_ptr<TDocWindowShell> w(Windows().at(window)());
     showActive(w.get());
     QList<std::pair<QWidget *, QColor>> grounds;
-    // (The registers' state box, DBEdit10, sits in their greyed panel and looks as it does.)
-    if (w->EditStatus && w->EditStatus->isVisibleTo(w.get()) && w->EditStatus->objectName() != u"DBEdit10"_s)
+    if (w->EditStatus && w->EditStatus->isVisibleTo(w.get()))
         grounds.append({w->EditStatus, ShellTexts::StatusGround});
     if (window == u"Twdj_jiechu"_s) {
         for (const QString &field : {u"bbru"_s, u"sblv"_s})
@@ -1083,6 +1137,154 @@ void TestTypedAtOnce::groundsKeptInEveryState()
     w->SpeedButton6->click();
     QVERIFY(!w->IsEditing());
     check("取消");
+}
+
+// A view-only clerk: each action her rights refuse says why in its tip
+// before she clicks (增加, 编辑, 作废, 删除, 审核, 打印), and a click gets the
+// window's refusal; nothing begins.
+void TestTypedAtOnce::viewOnlyClerkIsToldWhy_data()
+{
+    QTest::addColumn<QString>("window");
+    for (const auto &[name, make] : Windows())
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+void TestTypedAtOnce::viewOnlyClerkIsToldWhy()
+{
+    QFETCH(QString, window);
+    GrantRights(fm_data->ADOMain, Clerk, m_windowIds, u"NNNNNNNNNY"_s);
+    const auto restore = qScopeGuard([this] { GrantRights(fm_data->ADOMain, Clerk, m_windowIds); });
+    TMessageRecorder msgs;
+    std::unique_ptr<TDocWindowShell> w(Windows().at(window)());
+    showActive(w.get());
+    struct TAction {
+        QString right;
+        QObject *control;
+    };
+    QList<TAction> actions;
+    if (auto *gate = qobject_cast<TGateWindow *>(w.get())) {
+        if (gate->Consts().KindId != gate->Consts().FuncId)
+            QSKIP("the kind is worked on under another function's rights");
+        for (const auto &[act, right] : {std::pair{int(ActAdd), u"增加"_s}, std::pair{int(ActEdit), u"编辑"_s},
+                                         std::pair{int(ActVoid), u"作废"_s}, std::pair{int(ActDelete), u"删除"_s},
+                                         std::pair{int(ActAudit), u"审核"_s}})
+            if (QAction *a = gate->Button(act); a && a->isVisible())
+                actions.append({right, a});
+    } else {
+        for (const auto &[b, right] : {std::pair{w->SpeedButton1, u"增加"_s}, std::pair{w->SpeedButton2, u"编辑"_s},
+                                       std::pair{w->SpeedButton3, u"作废"_s}, std::pair{w->SpeedButton4, u"删除"_s},
+                                       std::pair{w->SpeedButton10, u"审核"_s}, std::pair{w->SpeedButton11, u"打印"_s}})
+            if (b && b->isVisibleTo(w.get()))
+                actions.append({right, b});
+    }
+    QVERIFY(!actions.isEmpty());
+    for (const TAction &a : actions) {
+        const QString tip = a.control->property("toolTip").toString();
+        QVERIFY2(tip == Shell::NoRightReason(a.right), qPrintable(a.right + u": "_s + tip));
+    }
+    // The tip told the truth: 增加 is refused in the window's words.
+    if (auto *b = qobject_cast<QToolButton *>(actions.first().control))
+        b->click();
+    else
+        static_cast<QAction *>(actions.first().control)->trigger();
+    QVERIFY(!w->IsEditing());
+    QVERIFY2(msgs.Texts().size() == 1 && msgs.Texts().first().contains(u"权限"_s),
+             qPrintable(msgs.Texts().join(u'|')));
+}
+
+// 增加, then Esc (or the window closed) with nothing typed: the new document
+// goes without a question; with a key typed, the window asks.
+void TestTypedAtOnce::addThenEscAsksNothing_data()
+{
+    QTest::addColumn<QString>("window");
+    for (const auto &[name, make] : Windows())
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+void TestTypedAtOnce::addThenEscAsksNothing()
+{
+    QFETCH(QString, window);
+    TMessageRecorder msgs;
+    std::unique_ptr<TDocWindowShell> w(Windows().at(window)());
+    showActive(w.get());
+    if (auto *gate = qobject_cast<TGateWindow *>(w.get())) {
+        QAction *add = gate->Button(ActAdd);
+        if (!add || !add->isVisible())
+            QSKIP("the window adds nothing");
+        add->trigger();
+    } else {
+        if (!w->SpeedButton1 || !w->SpeedButton1->isVisibleTo(w.get()))
+            QSKIP("the window adds nothing");
+        w->SpeedButton1->click();
+    }
+    QVERIFY2(w->IsEditing(), qPrintable(msgs.Texts().join(u'|')));
+    msgs.Clear();
+    QVERIFY2(!w->HasUnsavedInput(), "增加 alone asks before closing");
+    QVERIFY(MayCloseWindow(w.get()));
+    QVERIFY2(msgs.Texts().isEmpty(), qPrintable(msgs.Texts().join(u'|')));
+    QLineEdit *box = typingBox(w.get());
+    if (!box)
+        return;
+    box->setFocus();
+    QTest::keyClicks(box, u"7"_s);
+    QVERIFY2(w->HasUnsavedInput(), qPrintable(box->objectName()));
+}
+
+// Every pick box (a read-only box filled by its "..." button) says how to
+// pick, while a document is being added: at a key typed into it and in its tip.
+void TestTypedAtOnce::pickBoxesSayHowToPick_data()
+{
+    QTest::addColumn<QString>("window");
+    for (const auto &[name, make] : Windows())
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+void TestTypedAtOnce::pickBoxesSayHowToPick()
+{
+    QFETCH(QString, window);
+    TMessageRecorder msgs;
+    std::unique_ptr<TDocWindowShell> w(Windows().at(window)());
+    showActive(w.get());
+    if (auto *gate = qobject_cast<TGateWindow *>(w.get())) {
+        if (QAction *add = gate->Button(ActAdd); add && add->isVisible())
+            add->trigger();
+    } else if (w->SpeedButton1 && w->SpeedButton1->isVisibleTo(w.get())) {
+        w->SpeedButton1->click();
+    }
+    if (!w->IsEditing())
+        QSKIP("the window adds nothing");
+    int boxes = 0;
+    QStringList faults;
+    for (QToolButton *dots : w->findChildren<QToolButton *>()) {
+        if (dots->text() != u"..."_s || !dots->isVisibleTo(w.get()) || !dots->isEnabled())
+            continue;
+        // The box the button fills, in the button's row: the one that names
+        // it as its pick button, else the nearest before it (a box between,
+        // such as 汇率 after 币别, only shows what the pick filled in).
+        QWidget *row = dots->parentWidget();
+        QLineEdit *beside = nullptr;
+        if (QLayout *l = row ? row->layout() : nullptr) {
+            for (int i = l->indexOf(dots) - 1; i >= 0; --i) {
+                auto *box = qobject_cast<QLineEdit *>(l->itemAt(i)->widget());
+                if (!box)
+                    continue;
+                if (!beside || box->property("pickButton").value<QObject *>() == dots)
+                    beside = box;
+            }
+            if (beside && beside->property("pickButton").isValid()
+                && beside->property("pickButton").value<QObject *>() != dots)
+                beside = nullptr;
+        }
+        if (!beside || !beside->isReadOnly() || !beside->isVisibleTo(w.get()) || !beside->isEnabled())
+            continue;
+        ++boxes;
+        const QString why = Shell::WhyBoxTakesNothing(beside);
+        if (why != HeaderTexts::PickTip)
+            faults << beside->objectName() + u": "_s + why;
+    }
+    if (!boxes)
+        QSKIP("the window has no pick box");
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; "_s)));
 }
 
 QTEST_MAIN(TestTypedAtOnce)

@@ -27,6 +27,7 @@
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/rowmark.h"
+#include "platform/dataset/saveresult.h"
 #include "platform/dataset/schema.h"
 #include "platform/grid/dbgrideh.h"
 #include "platform/shell/shell.h"
@@ -94,10 +95,13 @@ private slots:
     void releasePreconditions_data();
     void releasePreconditions();
     void releaseIsOneTransaction();
+    void changeWithoutMarkRefused_data();
+    void changeWithoutMarkRefused();
     void deleteEntry();
     void deleteEntryAfterPassesChanged_data();
     void deleteEntryAfterPassesChanged();
     void deleteEntryWindowAfterPassChanged();
+    void deleteEntryOfferedToWhomTheSettingNames();
     void savesRunNoFailingStatement_data();
     void savesRunNoFailingStatement();
     void passNumbers();
@@ -317,6 +321,45 @@ void TestGate::releaseIsOneTransaction()
     QCOMPARE(one(db(), u"select F_Tong from B_Fandxingtiao where B_NO = :no"_s, {{u"no"_s, no}}).toString(), u"N"_s);
 }
 
+void TestGate::changeWithoutMarkRefused_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QVariant>("mark");   // the values' RowVer (invalid: none)
+    for (const char *a : {"save", "void"}) {
+        QTest::addRow("%s without a mark", a) << QString::fromLatin1(a) << QVariant();
+        QTest::addRow("%s with NULL for it", a) << QString::fromLatin1(a) << QVariant(QMetaType::fromType<QString>());
+    }
+}
+
+// A change of a stored pass, never changed since it was saved, sent without
+// the mark it was read with: refused in the program's words, nothing written
+// (a missing mark is never read as a row never changed).
+void TestGate::changeWithoutMarkRefused()
+{
+    QFETCH(QString, action);
+    QFETCH(QVariant, mark);
+    auto c = client();
+    const QString e = entry(*c);
+    const QString no = pass(*c, e);
+    const QString before = DumpTable(db(), u"B_Fandxingtiao"_s);
+    QVariantMap values{{u"bz"_s, u"改过"_s}};
+    if (mark.isValid())
+        values.insert(RowMark::Column, mark);
+    QVariantList args{u"8009"_s, action, no, values, false, QString(), QString(), QString()};
+    c->Call(GateForms::Method, args);
+    QCOMPARE(args.value(5).toString(), QString());
+    QCOMPARE(TSaveResult::FromWire(args.value(6).toString()).Said(), RowMark::NoMarkText());
+    QCOMPARE(DumpTable(db(), u"B_Fandxingtiao"_s), before);
+    // With the mark it was read with, the same change goes in (a save sends the whole pass).
+    QString why;
+    const QVariantMap whole = action == u"save"_s
+                                  ? QVariantMap{{u"ChePai"_s, u"粤B 12345"_s}, {u"Danwei"_s, u"改过的单位"_s},
+                                                {u"BB_NO"_s, e}, {u"bumen"_s, u"行政部"_s}, {u"kongche"_s, u"True"_s}}
+                                  : QVariantMap{};
+    QVERIFY2(call(*c, 8009, action, no, whole, &why) == no, qPrintable(why));
+    QVERIFY2(DumpTable(db(), u"B_Fandxingtiao"_s) != before, qPrintable(why));
+}
+
 void TestGate::deleteEntry()
 {
     auto c = client();
@@ -340,7 +383,9 @@ void TestGate::deleteEntry()
     // without it, the entry goes with its unaudited and void passes, and the check says how many
     // (with each one's mark, which the delete sends back)
     db().Execute(u"delete from B_Fandxingtiao where B_NO = :no"_s, {{u"no"_s, audited}});
-    QVariantList args{u"8011"_s, u"delete"_s, e, QVariantMap(), true, QString(), QString(), QString()};
+    // (The check goes with the entry's mark, as the window sends it.)
+    QVariantList args{u"8011"_s, u"delete"_s, e, WithStoredMark(db(), u"B_CheLiangJinChuGuanLi"_s, u"BB_NO"_s, e, {}),
+                      true, QString(), QString(), QString()};
     guard->Call(GateForms::Method, args);
     QCOMPARE(args.value(7).toString(), u"2"_s);
     const QVariantMap passes = args.value(8).toMap();
@@ -373,7 +418,8 @@ void TestGate::deleteEntryAfterPassesChanged()
     const QString e = entry(*c);
     const QString first = pass(*c, e);
     const QString second = pass(*c, e);
-    QVariantList args{u"8011"_s, u"delete"_s, e, QVariantMap(), true, QString(), QString(), QString()};
+    QVariantList args{u"8011"_s, u"delete"_s, e, WithStoredMark(db(), u"B_CheLiangJinChuGuanLi"_s, u"BB_NO"_s, e, {}),
+                      true, QString(), QString(), QString()};
     guard->Call(GateForms::Method, args);
     QCOMPARE(args.value(7).toString(), u"2"_s);
     QVariantMap passes = args.value(8).toMap();
@@ -439,6 +485,36 @@ void TestGate::deleteEntryWindowAfterPassChanged()
     QCOMPARE(one(db(), u"select count(*) from B_CheLiangJinChuGuanLi where BB_NO = :k"_s, {{u"k"_s, e}}).toInt(), 1);
     QCOMPARE(one(db(), u"select Danwei from B_Fandxingtiao where B_NO = :no"_s, {{u"no"_s, first}}).toString(),
              u"改过的单位"_s);
+}
+
+// 车辆进出登记's 删除 is offered to the user [Gate] VehicleEntryDeleter
+// names, whom the server lets delete, and to nobody else: neither the
+// supervisor (whom the server refuses) nor a guard. The named chief deletes
+// the entry with its open pass.
+void TestGate::deleteEntryOfferedToWhomTheSettingNames()
+{
+    auto c = client();
+    const QString e = entry(*c);
+    pass(*c, e);
+    const std::pair<QString, QString> others[] = {{u"MG417"_s, u"qupel"_s}, {u"MG002"_s, u"张三"_s}};
+    for (const auto &[code, name] : others) {
+        SetTestClerk(code, name, QDate::currentDate().toString(Qt::ISODate));
+        fm_data->SetServerCredentials(code, u"pw"_s);
+        auto *w = open<TB_CLJC>();
+        QVERIFY2(!w->Button(TB_CLJC::ActDeleteEntry)->isVisible(), qPrintable(code));
+    }
+    SetTestClerk(u"MA-539"_s, u"保安队长"_s, QDate::currentDate().toString(Qt::ISODate));
+    fm_data->SetServerCredentials(u"MA-539"_s, u"pw"_s);
+    auto *w = open<TB_CLJC>();
+    QVERIFY(w->Button(TB_CLJC::ActDeleteEntry)->isVisible());
+    w->SelectKey(e);
+    TMessageRecorder rec;
+    rec.Answer(QMessageBox::Yes);
+    w->Act(TB_CLJC::ActDeleteEntry);
+    QVERIFY2(rec.Texts().size() == 1 && rec.Texts().first().startsWith(u"确认要删除这条信息吗？"_s),
+             qPrintable(rec.Texts().join(u" | "_s)));
+    QCOMPARE(one(db(), u"select count(*) from B_CheLiangJinChuGuanLi where BB_NO = :k"_s, {{u"k"_s, e}}).toInt(), 0);
+    QCOMPARE(one(db(), u"select count(*) from B_Fandxingtiao where BB_NO = :k"_s, {{u"k"_s, e}}).toInt(), 0);
 }
 
 // A save in a gate window runs no statement the database refuses (the mark

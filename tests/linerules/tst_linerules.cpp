@@ -14,6 +14,7 @@
 #include "testsupport.h"
 
 #include "core/datamodule.h"
+#include "platform/dataset/rowmark.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/linerules.h"
 #include "platform/remote/socketconnection.h"
@@ -223,15 +224,21 @@ TSaveResult TestLineRules::callServer(const QString &family, int action, const Q
             h.insert(u"Mck"_s, u"易耗品仓"_s);
         QVariantMap l{{u"DBM"_s, u"G1"_s}, {u"DMC"_s, u"货品G1"_s}, {u"DNU"_s, u"3"_s}, {u"DJJ"_s, u"2.5"_s}};
         overlay(l, line);
+        // A stored document goes with the mark it was read with, as a window sends it.
+        if (action != 1)
+            h = WithStoredMark(fm_data->ADOMain, request ? u"waYiHaoPinSQM"_s : u"waYiHaoPinChuKuM"_s, u"Mno"_s,
+                               number, h);
         QVariantList args{request ? u"8020"_s : u"8022"_s, action, number, u"2024-05-15"_s, h, QVariantList{l},
                           QString(), QString()};
         m_client->Call(YHPDocs::Method, args);
         return YHPDocs::ReadAnswer(args);
     }
     if (family == u"requisition"_s) {
-        const QVariantMap h{{u"Q_Ri"_s, u"2024-05-15"_s}, {u"Top_Y_Ri"_s, u"2024-05-30"_s}, {u"CGBM"_s, u"采购部"_s},
-                            {u"bm_bh"_s, u"1001"_s},      {u"QGDX"_s, u"华盛五金"_s},     {u"QGDX_BH"_s, u"GG0001"_s},
-                            {u"JBR"_s, u"王经办"_s},       {u"ygid"_s, u"1000"_s},        {u"SHCH_SHL"_s, u"10"_s}};
+        QVariantMap h{{u"Q_Ri"_s, u"2024-05-15"_s}, {u"Top_Y_Ri"_s, u"2024-05-30"_s}, {u"CGBM"_s, u"采购部"_s},
+                      {u"bm_bh"_s, u"1001"_s},      {u"QGDX"_s, u"华盛五金"_s},     {u"QGDX_BH"_s, u"GG0001"_s},
+                      {u"JBR"_s, u"王经办"_s},       {u"ygid"_s, u"1000"_s},        {u"SHCH_SHL"_s, u"10"_s}};
+        if (action != 1)
+            h = WithStoredMark(fm_data->ADOMain, u"P_QGD_TOP"_s, u"SQ_NO"_s, number, h);
         QVariantMap l{{u"BM"_s, u"G1"_s}, {u"MCXH"_s, u"货品G1"_s}, {u"DJ_SHL"_s, u"2"_s}, {u"sqshl_y"_s, u"5"_s},
                       {u"HXL"_s, u"0"_s}, {u"jj"_s, u"1"_s},        {u"Jshlh"_s, u"1"_s}};
         overlay(l, line);
@@ -245,6 +252,8 @@ TSaveResult TestLineRules::callServer(const QString &family, int action, const Q
     overlay(l, line);
     QVariantList args = PoTest::SaveArgs(PurchaseOrder::TDocAction(action),
                                          PoTest::Header(number.isEmpty() ? PurchaseOrder::Placeholder : number), {l});
+    if (action != 1)
+        args[43] = RowMark::Stored(fm_data->ADOMain, u"P_CGD_Top"_s, u"PO_NO"_s, number);   // the order's mark, as read
     m_client->Call(PurchaseOrder::SaveMethod, args);
     return PurchaseOrder::ReadSaveAnswer(args);
 }

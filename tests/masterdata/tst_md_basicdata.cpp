@@ -9,6 +9,7 @@
 #include "mdtestutil.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/grid/dbgrideh.h"
+#include "platform/shell/shell.h"
 #include "appserver.h"
 
 #include <QApplication>
@@ -410,6 +411,11 @@ private slots:
         TMessageRecorder msgs;
         Twck w;
         w.show();
+        // What the rights refuse says why before the click; what they allow keeps its own tip.
+        QCOMPARE(w.BtnAdd->toolTip(), Shell::NoRightReason(QStringLiteral("增加")));
+        QVERIFY(w.BtnAdd->isEnabled());
+        QVERIFY(w.BtnEdit->toolTip().isEmpty());
+        QVERIFY(w.BtnDelete->toolTip().isEmpty());
         w.BtnAddClick();
         QCOMPARE(msgs.Texts(), QStringList{QStringLiteral("对不起！您没这个权限。请联系管理员。")});
         QCOMPARE(msgs.Messages().first().caption, QStringLiteral("系统提示"));
@@ -424,6 +430,7 @@ private slots:
         TMessageRecorder none;
         Twbm d;
         d.show();
+        QCOMPARE(d.BtnDelete->toolTip(), Shell::NoRightReason(QStringLiteral("删除")));
         d.BtnAddClick();
         d.BtnEditClick();
         d.BtnDeleteClick();

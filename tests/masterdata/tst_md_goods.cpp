@@ -2,6 +2,7 @@
 // the list's search statements with hostile text, its tree, and the company
 // profile.
 
+#include "core/reportbridge.h"
 #include "masterdata/company.h"
 #include "masterdata/goods.h"
 #include "masterdata/wgoodsdlg.h"
@@ -9,11 +10,16 @@
 #include "masterdata/wmain_wl.h"
 #include "mdtestutil.h"
 #include "platform/grid/dbgrideh.h"
+#include "platform/grid/gridexport.h"
+#include "platform/shell/inifile.h"
+#include "platform/shell/shell.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QTimer>
 #include <QDate>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -381,13 +387,146 @@ private slots:
         QCOMPARE(root->child(0)->text(0), u"C"_s);
         QCOMPARE(root->child(2)->text(0), u"A"_s);
         for (const char *f : {"inprice", "outprice", "price"})
-            QVERIFY(!w.DBGridEh1->Column(w.DBGridEh1->ColumnByField(QLatin1String(f))).Visible);
+            QVERIFY(!w.DBGridEh1->ColumnShown(w.DBGridEh1->ColumnByField(QLatin1String(f))));
         QCOMPARE(w.ComboBoxQuickField->currentData().toString(), u"gg"_s);
         // A double click on a category lists its goods.
         w.TreeView1->setCurrentItem(root->child(2));
         w.TreeView1DblClick();
         QCOMPARE(w.DBGridEh1->RowCount(), 2);
         QCOMPARE(w.DBGridEh1->FooterText(w.DBGridEh1->ColumnByField(u"startnu"_s)).toDouble(), 30.0);
+    }
+
+    // ------------------------------------------------------------ two users of one program folder
+
+    // A view-only clerk opens and closes the goods list; the next clerk, who
+    // may see prices, finds 单价1–3 shown and exported. What the first one's
+    // rights hid is never kept; what a clerk hides herself stays hers.
+    void layoutIsItsUsersOwn()
+    {
+        TMdProgram p(u"MG003"_s);
+        seedGoods(p);
+        Grant(p, u"MG003"_s, 2000, u"YNNNNNNNNN"_s);   // view only: no prices, no export
+        Grant(p, u"MG002"_s, 2000);
+        const QStringList prices{u"inprice"_s, u"outprice"_s, u"price"_s};
+        auto shown = [](Twlmain &w, const QString &field) {
+            return w.DBGridEh1->VisibleColumns().contains(w.DBGridEh1->ColumnByField(field));
+        };
+        {
+            LoginState().RightJJ = u"N"_s;
+            LoginState().RightEXE = u"N"_s;
+            Twlmain w;
+            w.show();
+            for (const QString &f : prices)
+                QVERIFY2(!shown(w, f), qPrintable(f));
+            // She hides the remark column herself.
+            w.DBGridEh1->SetColumnVisible(w.DBGridEh1->ColumnByField(u"bz"_s), false);
+        }
+        const QString ini = p.Dir() + u"config.Ini"_s;
+        for (const QString &section : TIniFile(ini).ReadSections())
+            for (const QString &f : prices)
+                QVERIFY2(TIniFile(ini).ReadString(section, u"Columns.%1.Visible"_s.arg(f), u"1"_s) == u"1"_s,
+                         qPrintable(section + u' ' + f));
+        Login(u"MG002"_s);
+        LoginState().RightJJ = u"Y"_s;
+        LoginState().RightEXE = u"Y"_s;
+        {
+            Twlmain w;
+            w.show();
+            for (const QString &f : prices)
+                QVERIFY2(shown(w, f), qPrintable(f));
+            QVERIFY(shown(w, u"bz"_s));   // the other clerk's choice is hers
+            const QString file = p.Dir() + u"goods.csv"_s;
+            QString error;
+            QVERIFY2(ExportGrid(*w.DBGridEh1, file, TExportFormat::Csv, false, error), qPrintable(error));
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QString head = QString::fromUtf8(f.readLine());
+            for (const char *title : {"单价1", "单价2", "单价3"})
+                QVERIFY2(head.contains(QString::fromUtf8(title)), qPrintable(head));
+        }
+        Login(u"MG003"_s);
+        LoginState().RightJJ = u"N"_s;
+        {
+            Twlmain w;
+            w.show();
+            QVERIFY(!shown(w, u"bz"_s));   // ... and stays hers
+        }
+    }
+
+    // A clerk without the export and print rights: 导出Excel and 打印 stay
+    // enabled (refused at the click, as the list does) and say why in their
+    // tips first; the click gets the list's refusal.
+    void viewOnlyClerkIsToldWhy()
+    {
+        TMdProgram p(u"MG003"_s);
+        seedGoods(p);
+        Grant(p, u"MG003"_s, 2000, u"YNNNNNNNNN"_s);
+        LoginState().RightEXE = u"N"_s;
+        LoginState().RightPRP = u"N"_s;
+        TMessageRecorder msgs;
+        Twlmain w;
+        w.show();
+        QVERIFY(w.BtnExcel->isEnabled());
+        QCOMPARE(w.BtnExcel->toolTip(), Shell::NoRightReason(u"导出"_s));
+        QCOMPARE(w.BtnPrint->toolTip(), Shell::NoRightReason(u"打印"_s));
+        QCOMPARE(w.BtnAdd->toolTip(), Shell::NoRightReason(u"增加"_s));   // greyed, as the list greys it
+        QVERIFY(!w.BtnAdd->isEnabled());
+        w.BtnExcel->click();
+        QCOMPARE(msgs.Texts(), QStringList{u"您没有这个导出权限，请联系管理员。"_s});
+        // With the rights, the tips are the buttons' own again.
+        LoginState().RightEXE = u"Y"_s;
+        LoginState().RightPRP = u"Y"_s;
+        w.FormShow();
+        QVERIFY(w.BtnExcel->toolTip().isEmpty());
+        QVERIFY(w.BtnPrint->toolTip().isEmpty());
+    }
+
+    // 打印 of an empty goods list, by every item of its menu: the words, no
+    // print job.
+    void printWithNoGoods()
+    {
+        TMdProgram p;
+        Grant(p, u"MG002"_s, 2000);
+        int jobs = 0;
+        SetReportOutputHook([&jobs](const Report::Job &) {
+            ++jobs;
+            return true;
+        });
+        TMessageRecorder msgs;
+        Twlmain w;
+        w.show();
+        QCOMPARE(w.DBGridEh1->RowCount(), 0);
+        for (QAction *a : {w.NPrA, w.NPrB, w.NPrC, w.NPrD}) {
+            msgs.Clear();
+            a->trigger();
+            QVERIFY2(msgs.Texts() == QStringList{Report::kNothingToPrintMsg},
+                     qPrintable(a->text() + u": "_s + msgs.Texts().join(u'|')));
+        }
+        SetReportOutputHook({});
+        QCOMPARE(jobs, 0);
+    }
+
+    // A layout of the program's folder kept before layouts were each user's
+    // own hides the price columns: its hidden columns are not the user's, so
+    // they show; its widths are taken.
+    void folderLayoutOfOldHidesNothing()
+    {
+        TMdProgram p(u"MG002"_s);
+        seedGoods(p);
+        Grant(p, u"MG002"_s, 2000);
+        LoginState().RightJJ = u"Y"_s;
+        TIniFile(p.Dir() + u"config.Ini"_s)
+            .WriteSectionValues(u"Twlmain.DBGridEh1"_s, {{u"Columns.inprice.Visible"_s, u"0"_s},
+                                                        {u"Columns.outprice.Visible"_s, u"0"_s},
+                                                        {u"Columns.price.Visible"_s, u"0"_s},
+                                                        {u"Columns.mcxh.Width"_s, u"177"_s},
+                                                        {u"Columns.mcxh.Kept"_s, u"1"_s}});
+        Twlmain w;
+        w.show();
+        const int name = w.DBGridEh1->ColumnByField(u"mcxh"_s);
+        QCOMPARE(w.DBGridEh1->ColumnWidth(name), 177);
+        for (const char *f : {"inprice", "outprice", "price"})
+            QVERIFY2(w.DBGridEh1->ColumnShown(w.DBGridEh1->ColumnByField(QLatin1String(f))), f);
     }
 
     // ------------------------------------------------------------ company profile

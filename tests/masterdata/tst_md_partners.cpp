@@ -11,6 +11,7 @@
 #include "masterdata/wmain_gys_sel.h"
 #include "mdtestutil.h"
 #include "platform/grid/dbgrideh.h"
+#include "platform/shell/pickbox.h"
 
 #include <QComboBox>
 #include <QMainWindow>
@@ -313,7 +314,10 @@ private slots:
                           }});
         Twmain_gysadd dlg;
         dlg.show();
-        dlg.BtnTaxClick();
+        // The pick boxes say how they are filled; a double click on one picks.
+        for (const QString &field : {u"fkbz"_s, u"shbz"_s, u"sbmc"_s})
+            QCOMPARE(dlg.Box(field)->toolTip(), Shell::PickBoxTip);
+        QTest::mouseDClick(dlg.Box(u"sbmc"_s), Qt::LeftButton);
         QCOMPARE(dlg.Value(u"sbmc"_s), u"增值税"_s);
         QCOMPARE(dlg.Value(u"sbid"_s), u"1000"_s);
         QCOMPARE(dlg.Value(u"sblv"_s), u"17"_s);

@@ -37,7 +37,10 @@
 #include <thread>
 #include <csignal>
 #include <cstdlib>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 #include <sys/types.h>
 
 namespace {
@@ -271,6 +274,12 @@ private slots:
     void whereAPipelineStopped();
     void readsAheadAskTheStatementHook();
     void settingsInTheConnectionOptions();
+    void databaseSideBoundsWin();
+    void idleInTransactionEndedBeforeCommit();
+    void primaryTextOfLibpq_data();
+    void primaryTextOfLibpq();
+    void connectionFailureInOneLine_data();
+    void connectionFailureInOneLine();
     void writeTransactionReadCommitted();
     void copyRefused_data();
     void copyRefused();
@@ -1504,6 +1513,136 @@ void TestPgDriver::settingsInTheConnectionOptions()
     QCOMPARE(conn.RoundTrips(), quint64(1));
     QCOMPARE(proxy.RoundTrips(), opening + 1);
     qInfo("opening the connection: %d round trips", int(opening));
+}
+
+// The database's side of the connection keeps the program's bounds on a
+// workstation that vanished (its keepalives, the time limit on data left
+// unacknowledged, the limit on a session idle inside a transaction), whatever
+// the administrator's options say of them; a limit the connection's user
+// sets (the application server's) is kept too.
+void TestPgDriver::databaseSideBoundsWin()
+{
+    Dialect::TPgAddress a = Dialect::ParsePg(m_location);
+    a.parameters << QStringLiteral("options=-c tcp_keepalives_idle=600 -c idle_in_transaction_session_timeout=0");
+    for (const int idle : {0, 45000}) {
+        TDbLimits limits;
+        if (idle > 0)   // (as the application server gives its own)
+            limits.settings << QStringLiteral("idle_in_transaction_session_timeout=%1").arg(idle);
+        TADOConnection conn(newName("databaseside"), Dialect::PgLocation(a));
+        conn.SetLimits(limits);
+        TSqlRows r = conn.Query(QStringLiteral(
+            "SELECT current_setting('tcp_keepalives_idle'), current_setting('tcp_keepalives_interval'), "
+            "current_setting('tcp_keepalives_count'), current_setting('tcp_user_timeout'), "
+            "current_setting('idle_in_transaction_session_timeout')"));
+        QVERIFY(r.next());
+        QCOMPARE(r.value(0).toString(), QStringLiteral("5"));
+        QCOMPARE(r.value(1).toString(), QStringLiteral("2"));
+        QCOMPARE(r.value(2).toString(), QStringLiteral("3"));
+        QCOMPARE(r.value(3).toString(), QStringLiteral("15000"));   // (in ms, as the socket holds it)
+        QCOMPARE(r.value(4).toString(), idle > 0 ? QStringLiteral("45s") : QStringLiteral("20s"));
+    }
+}
+
+// A session the database ended while it sat idle inside its transaction
+// (its idle-in-transaction limit, made short here): the commit that comes
+// after says the connection lost, its result known (nothing was written,
+// never "not known"), and the connection's next statement opens a new one.
+void TestPgDriver::idleInTransactionEndedBeforeCommit()
+{
+    TDbLimits limits;
+    limits.settings << QStringLiteral("idle_in_transaction_session_timeout=300");
+    TADOConnection conn(newName("idleended"), m_location);
+    conn.SetLimits(limits);
+    const qint64 backend = conn.Scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+    conn.BeginTrans();
+    conn.Execute(QStringLiteral("CREATE TEMP TABLE idle_ended(x int)"));
+    QTRY_VERIFY(m_conn->Scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = :p"), {{QStringLiteral("p"), backend}})
+                    .toInt() == 0);
+    try {
+        conn.CommitTrans();
+        QFAIL("the commit of an ended session went in");
+    } catch (const TDbError &e) {
+        QCOMPARE(e.Unreached(), TUnreached::Database);
+        QVERIFY2(!e.ResultUnknown(), qPrintable(e.Message()));
+    }
+    QVERIFY(!conn.InTransaction());
+    QVERIFY(conn.Scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong() != backend);
+}
+
+void TestPgDriver::primaryTextOfLibpq_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("primary");
+    QTest::newRow("refused") << QStringLiteral("connection to server at \"127.0.0.1\", port 5433 failed: Connection "
+                                               "refused\n\tIs the server running on that host and accepting TCP/IP "
+                                               "connections?\n")
+                             << QStringLiteral("Connection refused");
+    QTest::newRow("the server's refusal")
+        << QStringLiteral("connection to server at \"127.0.0.1\", port 5432 failed: FATAL:  password authentication "
+                          "failed for user \"zuvo\"\n")
+        << QStringLiteral("password authentication failed for user \"zuvo\"");
+    QTest::newRow("broken") << QStringLiteral("server closed the connection unexpectedly\n\tThis probably means the "
+                                              "server terminated abnormally\n\tbefore or while processing the request.\n")
+                            << QStringLiteral("server closed the connection unexpectedly");
+    QTest::newRow("an error of its own") << QStringLiteral("ERROR:  canceling statement due to statement timeout\n")
+                                         << QStringLiteral("canceling statement due to statement timeout");
+    QTest::newRow("a keyword") << QStringLiteral("invalid connection option \"foo\"\n")
+                               << QStringLiteral("invalid connection option \"foo\"");
+    QTest::newRow("nothing") << QString() << QString();
+}
+
+// libpq's text of a failure as the details of a box show it: the database's
+// own sentence alone, on one line.
+void TestPgDriver::primaryTextOfLibpq()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, primary);
+    QCOMPARE(PgDriver::PrimaryText(text), primary);
+}
+
+void TestPgDriver::connectionFailureInOneLine_data()
+{
+    QTest::addColumn<bool>("wrongPassword");
+    QTest::newRow("no server on the port") << false;
+    QTest::newRow("a wrong password") << true;
+}
+
+// A connection that cannot be made: the failure holds the database's primary
+// sentence and its code on one line (no address, no hints), under the
+// program's own words.
+void TestPgDriver::connectionFailureInOneLine()
+{
+    QFETCH(bool, wrongPassword);
+    Dialect::TPgAddress a = Dialect::ParsePg(m_location);
+    if (wrongPassword) {
+        // (The password comes from the program's settings: a user it is wrong for.)
+        a.user = QStringLiteral("zuvo_nobody");
+    } else {
+        // A port bound and let go again at once: nobody listens there.
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in here{};
+        here.sin_family = AF_INET;
+        here.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof here;
+        QVERIFY(fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&here), sizeof here) == 0
+                && ::getsockname(fd, reinterpret_cast<sockaddr *>(&here), &size) == 0);
+        ::close(fd);
+        a.port = ntohs(here.sin_port);
+    }
+    TADOConnection conn(newName("cannotconnect"), Dialect::PgLocation(a));
+    try {
+        conn.Open();
+        QFAIL("a connection was made");
+    } catch (const TDbError &e) {
+        QVERIFY2(!e.Message().contains(QLatin1Char('\n')) && !e.Message().contains(QLatin1String("connection to server at"))
+                     && !e.Message().contains(QLatin1String("Is the server running")),
+                 qPrintable(e.Message()));
+        QVERIFY2(e.Message().contains(QLatin1String("(08001)")), qPrintable(e.Message()));
+        if (wrongPassword)
+            QVERIFY2(e.Message().contains(QLatin1String("password authentication failed")), qPrintable(e.Message()));
+        else
+            QCOMPARE(e.Unreached(), TUnreached::Database);
+    }
 }
 
 // The writers' transaction is READ COMMITTED whatever the database's

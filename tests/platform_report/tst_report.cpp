@@ -770,9 +770,11 @@ private slots:
         QVERIFY2(sums.contains("-1,532.80"), qPrintable(sums.join('|')));
     }
 
-    // A line breaks between Chinese characters and after blanks, never inside
-    // a code, a number, a date or a size ("1.0mm*1250" is not broken after
-    // "1."); a run wider than the whole line still breaks where the line is full.
+    // A line breaks after a Chinese text's punctuation, between Chinese and a
+    // code, and after blanks, never inside a run of Chinese characters (a name:
+    // «宏达五金厂»), a code, a number, a date or a size ("1.0mm*1250" is not
+    // broken after "1."); a run wider than the whole line still breaks where
+    // the line is full.
     void linesKeepRunsWhole_data()
     {
         QTest::addColumn<QString>("text");
@@ -782,7 +784,13 @@ private slots:
         QTest::newRow("number after a blank") << "数量 1234.5678" << "数量 1234.5" << QStringList{"数量", "1234.5678"};
         QTest::newRow("date after Chinese") << "交货2026/12/19" << "交货2026/12" << QStringList{"交货", "2026/12/19"};
         QTest::newRow("code with signs") << "编码HP-2611/00#1" << "编码HP-2611/00" << QStringList{"编码", "HP-2611/00#1"};
-        QTest::newRow("Chinese between characters") << "螺丝螺丝螺丝" << "螺丝螺丝" << QStringList{"螺丝螺丝", "螺丝"};
+        QTest::newRow("Chinese wider than the line") << "螺丝螺丝螺丝" << "螺丝螺丝" << QStringList{"螺丝螺丝", "螺丝"};
+        QTest::newRow("name after a colon") << "供应商名称：宏达五金厂" << "供应商名称：宏达五金"
+                                            << QStringList{"供应商名称：", "宏达五金厂"};
+        QTest::newRow("name after a blank") << "宏达 五金厂" << "宏达 五金" << QStringList{"宏达", "五金厂"};
+        QTest::newRow("clause after a comma") << "转入该货品的期初库存量，然后删除所有单据。"
+                                              << "转入该货品的期初库存量，然后删除"
+                                              << QStringList{"转入该货品的期初库存量，", "然后删除所有单据。"};
         QTest::newRow("run wider than the line") << "ABCABCABCABC" << "ABCABC" << QStringList{"ABCABC", "ABCABC"};
         QTest::newRow("size wider than the line") << "1.0mm*1250" << "1.0mm*125" << QStringList{"1.0mm*125", "0"};
         QTest::newRow("own line breaks kept") << "甲\n1.0mm" << "甲1.0mm*1250" << QStringList{"甲", "1.0mm"};

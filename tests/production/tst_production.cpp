@@ -6,6 +6,9 @@
 
 #include "productionfixture.h"
 
+#include "platform/dataset/rowmark.h"
+#include "platform/dataset/saveresult.h"
+
 using namespace Production;
 using namespace ProductionTest;
 
@@ -35,6 +38,8 @@ private slots:
     void serverAppliesRuleTable_data();
     void serverAppliesRuleTable();
     void deleteRemovesEveryRow();
+    void actionWithoutMarkRefused_data();
+    void actionWithoutMarkRefused();
     void privilegedUsersFromSettings();
     void correctionSaysWhetherRolledBack();
     void droppedClientLeavesNothing();
@@ -480,6 +485,40 @@ void TestProduction::deleteRemovesEveryRow()
     r = call(*c, 9000, TAction::Void, keep);
     QCOMPARE(scalar(db(), u"select Y_ZF || B_ZF from M_ShChZhiZao_top where Top_NO = :n"_s, {{u"n"_s, keep}}).toString(),
              u"YY"_s);
+}
+
+void TestProduction::actionWithoutMarkRefused_data()
+{
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QVariant>("mark");   // the header's RowVer (invalid: none)
+    for (const auto &[name, a] : {std::pair{"void", TAction::Void}, std::pair{"audit", TAction::Audit},
+                                  std::pair{"delete", TAction::Delete}}) {
+        QTest::addRow("%s without a mark", name) << int(a) << QVariant();
+        QTest::addRow("%s with NULL for it", name) << int(a) << QVariant(QMetaType::fromType<QString>());
+    }
+}
+
+// An action on a stored order, never changed since it was saved, sent
+// without the mark it was read with: refused in the program's words, nothing
+// written (a missing mark is never read as an order never changed).
+void TestProduction::actionWithoutMarkRefused()
+{
+    QFETCH(int, action);
+    QFETCH(QVariant, mark);
+    auto c = client();
+    const QString no = addOrder(*c);
+    const QString before = dumpAll(db());
+    QVariantMap head;
+    if (mark.isValid())
+        head.insert(u"RowVer"_s, mark);
+    QVariantList args{u"9000"_s, action, no, head, QVariant(), QVariant(), QString(), QString(), false};
+    c->Call(u"MRPDanJu"_s, args);
+    QCOMPARE(args.value(6).toString(), QString());
+    QCOMPARE(TSaveResult::FromWire(args.value(7).toString()).Said(), RowMark::NoMarkText());
+    QCOMPARE(dumpAll(db()), before);
+    // Sent with the mark it was read with, the same action goes in.
+    const QVariantList done = call(*c, 9000, TAction(action), no);
+    QCOMPARE(done.value(6).toString(), no);
 }
 
 void TestProduction::privilegedUsersFromSettings()

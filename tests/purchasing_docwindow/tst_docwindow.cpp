@@ -156,7 +156,7 @@ TDocKindConsts recordingOrderConsts()
 bool columnShown(const TPurchaseDocWindow &w, const QString &field)
 {
     const int c = w.DBGridEh1->ColumnByField(field);
-    return c >= 0 && w.DBGridEh1->Column(c).Visible;
+    return c >= 0 && w.DBGridEh1->ColumnShown(c);
 }
 
 } // namespace

@@ -870,7 +870,7 @@ void TestPoWindow::printing()
     msgs.Clear();
     kinds.clear();
     w = openWindow();
-    QVERIFY(!w->DBGridEh1->Column(w->DBGridEh1->ColumnByField(QStringLiteral("jj"))).Visible);
+    QVERIFY(!w->DBGridEh1->ColumnShown(w->DBGridEh1->ColumnByField(QStringLiteral("jj"))));
     w->NPrAClick();
     QCOMPARE(msgs.Texts(), QStringList{QStringLiteral("您没有这个打印权限(含有单价或金额)，请联系管理员。")});
     QVERIFY(kinds.isEmpty());

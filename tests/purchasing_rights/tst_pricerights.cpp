@@ -137,11 +137,11 @@ QString Shown(const TDBGridEh *grid)
         const TColumnEh &col = grid->Column(c);
         if (PriceFields.contains(col.FieldName, Qt::CaseInsensitive)) {
             hasPrice = true;
-            price = price || col.Visible;
+            price = price || grid->ColumnShown(c);
         }
         if (AmountFields.contains(col.FieldName, Qt::CaseInsensitive)) {
             hasAmount = true;
-            amount = amount || col.Visible;
+            amount = amount || grid->ColumnShown(c);
         }
     }
     QStringList parts;

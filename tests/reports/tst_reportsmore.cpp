@@ -519,8 +519,8 @@ private slots:
         SetReportOutputHook([&jobs](const Report::Job &) { ++jobs; return true; });
         auto w = open(7084);
         QVERIFY(w->BitBtn1Click());
-        QVERIFY(!w->DBGridEh1->Column(w->DBGridEh1->ColumnByField(u"jj"_s)).Visible);
-        QVERIFY(w->DBGridEh1->Column(w->DBGridEh1->ColumnByField(u"Jje"_s)).Visible);
+        QVERIFY(!w->DBGridEh1->ColumnShown(w->DBGridEh1->ColumnByField(u"jj"_s)));
+        QVERIFY(w->DBGridEh1->ColumnShown(w->DBGridEh1->ColumnByField(u"Jje"_s)));
         QVERIFY(!w->PrintRoute(TPrintRoute::Priced));
         QVERIFY(w->PrintRoute(TPrintRoute::Unpriced));
         QCOMPARE(jobs, 1);

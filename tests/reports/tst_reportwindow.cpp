@@ -16,6 +16,8 @@
 #include "platform/dataset/adoquery.h"
 #include "platform/grid/dbgrideh.h"
 #include "platform/grid/gridexport.h"
+#include "platform/report/printtext.h"
+#include "platform/report/report.h"
 #include "platform/shell/shell.h"
 #include "reports/reportconsts.h"
 #include "reports/reportsql.h"
@@ -26,6 +28,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -396,6 +399,32 @@ private slots:
         QCOMPARE(PrintRouteRefusal(TPrintRoute(route), r), refusal);
     }
 
+    // A report with no rows prints nothing through any route: the words, no
+    // print job, no page of titles alone.
+    void nothingToPrint_data()
+    {
+        QTest::addColumn<int>("route");
+        QTest::newRow("preview with prices") << int(TPrintRoute::Priced);
+        QTest::newRow("preview without prices") << int(TPrintRoute::Unpriced);
+        QTest::newRow("direct") << int(TPrintRoute::Direct);
+        QTest::newRow("grid") << int(TPrintRoute::Grid);
+    }
+    void nothingToPrint()
+    {
+        QFETCH(int, route);
+        int jobs = 0;
+        SetReportOutputHook([&jobs](const Report::Job &) { ++jobs; return true; });
+        auto w = open(7000);
+        w->DateTimePicker1->setDate(QDate(2020, 1, 1));
+        w->DateTimePicker2->setDate(QDate(2020, 1, 31));
+        QVERIFY(w->BitBtn1Click());
+        QCOMPARE(w->ResultSet()->RecordCount(), 0);
+        msgs->Clear();
+        w->PrintRoute(TPrintRoute(route));
+        QCOMPARE(msgs->Texts(), QStringList{Report::kNothingToPrintMsg});
+        QCOMPARE(jobs, 0);
+    }
+
     // Through the window: the rights row decides columns, routes and export.
     void rightsInTheWindow_data()
     {
@@ -425,9 +454,9 @@ private slots:
         SetReportOutputHook([&jobs](const Report::Job &) { ++jobs; return true; });
         auto w = open(7000);
         QVERIFY(w->BitBtn1Click());
-        QCOMPARE(w->DBGridEh1->Column(w->DBGridEh1->ColumnByField(u"jj"_s)).Visible, pricesShown);
-        QCOMPARE(w->DBGridEh1->Column(w->DBGridEh1->ColumnByField(u"jj2"_s)).Visible, pricesShown);
-        QCOMPARE(w->DBGridEh1->Column(w->DBGridEh1->ColumnByField(u"HJje"_s)).Visible, amountsShown);
+        QCOMPARE(w->DBGridEh1->ColumnShown(w->DBGridEh1->ColumnByField(u"jj"_s)), pricesShown);
+        QCOMPARE(w->DBGridEh1->ColumnShown(w->DBGridEh1->ColumnByField(u"jj2"_s)), pricesShown);
+        QCOMPARE(w->DBGridEh1->ColumnShown(w->DBGridEh1->ColumnByField(u"HJje"_s)), amountsShown);
         QCOMPARE(w->PrintRoute(TPrintRoute::Priced), pricedPrints);
         QCOMPARE(w->PrintRoute(TPrintRoute::Unpriced), unpricedPrints);
         QCOMPARE(jobs, int(pricedPrints) + int(unpricedPrints));
@@ -438,6 +467,53 @@ private slots:
         w->DBGridEh1->setFocus();
         w->PopupMenu1->UpdateGridPopup();
         QCOMPARE(w->PopupMenu1->NGridSaveFile->isEnabled(), exports);
+    }
+
+    // The summaries by supplier and by department print on portrait paper: the
+    // header's 供应商名称 (部门名称) keeps a name of a few characters on its
+    // line, never broken inside it («宏达五金 / 厂»).
+    void headerKeepsThePartysName_data()
+    {
+        QTest::addColumn<int>("funcId");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("7004") << 7004 << u"供应商名称："_s;
+        QTest::newRow("7064") << 7064 << u"供应商名称："_s;
+        QTest::newRow("7086") << 7086 << u"部门名称："_s;
+    }
+    void headerKeepsThePartysName()
+    {
+        QFETCH(int, funcId);
+        QFETCH(QString, caption);
+        const TReportConsts &c = *FindReportConsts(funcId);
+        const QString source = qEnvironmentVariable("ZUVO_SOURCE_DIR") + u"/runtime/Report/"_s;
+        auto w = open(funcId);
+        QVERIFY(w->BitBtn1Click());
+        OpenPrintComp();
+        for (const QString &name : {QString::number(funcId) + u".rls"_s, QString::number(funcId) + u"01.rls"_s}) {
+            const Report::Input input =
+                MakeReportInput(source + name, {w->ResultSet(), fm_data->QueryPrintComp},
+                                {c.ResultAlias(), c.CompanyAlias()},
+                                {u"period=2024/05/01 至 2024/05/31"_s, u"party=宏达五金厂"_s}, w.get());
+            Report::Job job;
+            QVERIFY(Report::PrepareJob(source + name, input, Report::JobKind::Print, job));
+            QVERIFY(job.templateFound);
+            QImage device(1, 1, QImage::Format_RGB32);
+            device.setDotsPerMeterX(47244);   // 1200 dpi, as prints are drawn
+            device.setDotsPerMeterY(47244);
+            const double dotsPerMm = 1200 / 25.4;
+            bool seen = false;
+            for (const Report::Item &i : job.document.pages.value(0).items) {
+                if (!i.text.startsWith(caption))
+                    continue;
+                seen = true;
+                QFont font = Report::ItemFont(i.fontFamily, i.fontSize, i.bold);
+                font.setPixelSize(qRound(i.fontSize / 72.0 * 25.4 * dotsPerMm));
+                const QStringList lines = Report::PrintTextLines(
+                    font, &device, (i.rect.width() - 2 * Report::kCellPadX) * dotsPerMm, i.text);
+                QVERIFY2(lines.size() == 1, qPrintable(name + u": "_s + lines.join(u" / "_s)));
+            }
+            QVERIFY2(seen, qPrintable(name));
+        }
     }
 
     // The designer opens on the priced template for the supervisor only.

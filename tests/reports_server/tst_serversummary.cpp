@@ -322,11 +322,11 @@ void TestServerSummary::rights()
     if (exe == u"N"_s)
         QCOMPARE(error, u"您没有这个导出权限，请联系管理员。"_s);
     for (const QString &f : shown)
-        QVERIFY2(w->DBGridEh1->Column(w->DBGridEh1->ColumnByField(f)).Visible, qPrintable(f));
+        QVERIFY2(w->DBGridEh1->ColumnShown(w->DBGridEh1->ColumnByField(f)), qPrintable(f));
     for (const QString &f : hidden)
-        QVERIFY2(!w->DBGridEh1->Column(w->DBGridEh1->ColumnByField(f)).Visible, qPrintable(f));
+        QVERIFY2(!w->DBGridEh1->ColumnShown(w->DBGridEh1->ColumnByField(f)), qPrintable(f));
     if (id == 7102)
-        QVERIFY(w->DBGridEh1->Column(w->DBGridEh1->ColumnByField(u"借出数量"_s)).Visible);
+        QVERIFY(w->DBGridEh1->ColumnShown(w->DBGridEh1->ColumnByField(u"借出数量"_s)));
 }
 
 // No server: the user is told, the grid stays empty and the window usable.

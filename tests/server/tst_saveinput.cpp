@@ -24,6 +24,7 @@
 #include "platform/dataset/changeset.h"
 #include "platform/dataset/schemachecks.h"
 #include "platform/dataset/saveresult.h"
+#include "platform/dataset/rowmark.h"
 #include "platform/dataset/savetoken.h"
 #include "platform/remote/socketconnection.h"
 #include "purchasing/po/podoc.h"
@@ -112,6 +113,10 @@ private slots:
     void usedSaveTokenAnswersAsSaved_data();
     void usedSaveTokenAnswersAsSaved();
     void saveTokenFoundForWhoMayView();
+    void changeWithoutMarkRefused_data();
+    void changeWithoutMarkRefused();
+    void editSentAgainAnswersAsDone_data();
+    void editSentAgainAnswersAsDone();
     void saveTokenNotATextRefused_data();
     void saveTokenNotATextRefused();
     void lineNumbers_data();
@@ -123,8 +128,11 @@ private slots:
 
 private:
     // A new document of the family with these lines and header values over
-    // its own; the answer.
-    TSaveResult save(const QString &family, const QVariantList &lines, const QVariantMap &header = {});
+    // its own; the answer. action (2 edit, 3 void, ...) and number: that
+    // action on the stored document instead (its header values RowVer: the
+    // mark it was read with, none when they name none).
+    TSaveResult save(const QString &family, const QVariantList &lines, const QVariantMap &header = {}, int action = 1,
+                     const QString &number = {});
     QString dump(const QString &family);
 
     std::unique_ptr<TTestProgram> m_prog;
@@ -170,7 +178,8 @@ static QVariantList consumablesArgs(const QVariantMap &header, const QVariantLis
     return {u"8020"_s, 1, QString(), u"2024-05-15"_s, header, lines, QString(), QString()};
 }
 
-TSaveResult TestSaveInput::save(const QString &family, const QVariantList &lines, const QVariantMap &header)
+TSaveResult TestSaveInput::save(const QString &family, const QVariantList &lines, const QVariantMap &header, int action,
+                                const QString &number)
 {
     auto over = [&](QVariantMap h) {
         for (auto it = header.cbegin(); it != header.cend(); ++it)
@@ -179,12 +188,14 @@ TSaveResult TestSaveInput::save(const QString &family, const QVariantList &lines
     };
     if (family == u"consumables"_s) {
         QVariantList args = consumablesArgs(over(kConsumablesHeader), lines);
+        args[1] = action;
+        args[2] = number;
         m_client->Call(u"YHPDanJu"_s, args);
         return args.at(6).toString().isEmpty() ? TSaveResult::FromWire(args.at(7).toString())
                                                : TSaveResult::Ok(args.at(6).toString());
     }
     if (family == u"requisition"_s) {
-        QVariantList args{1, QString(), u"2024-05-15"_s,
+        QVariantList args{action, number, u"2024-05-15"_s,
                           over({{u"Q_Ri"_s, u"2024-05-15"_s}, {u"Top_Y_Ri"_s, u"2024-05-30"_s}, {u"CGBM"_s, u"采购部"_s},
                                 {u"bm_bh"_s, u"1001"_s}, {u"QGDX"_s, u"华盛五金"_s}, {u"QGDX_BH"_s, u"GG0001"_s},
                                 {u"JBR"_s, u"王经办"_s}, {u"ygid"_s, u"1000"_s}, {u"SHCH_SHL"_s, u"10"_s}}),
@@ -198,7 +209,7 @@ TSaveResult TestSaveInput::save(const QString &family, const QVariantList &lines
         const QVariantMap h = entry ? QVariantMap{{u"rq"_s, u"2024-05-15"_s}, {u"jbr"_s, u"王经办"_s}, {u"QGBM"_s, u"行政部"_s}}
                                     : QVariantMap{{u"RQ"_s, u"2024-05-15"_s}, {u"JBR"_s, u"王经办"_s},
                                                   {u"Dong"_s, u"A栋"_s}, {u"Dian"_s, u"1"_s}, {u"Shui"_s, u"2"_s}};
-        QVariantList args{entry ? u"8002"_s : u"8005"_s, 1, QString(), u"2024-05-15"_s, over(h), lines,
+        QVariantList args{entry ? u"8002"_s : u"8005"_s, action, number, u"2024-05-15"_s, over(h), lines,
                           QString(), QString()};
         m_client->Call(u"HDanJu"_s, args);
         return args.at(6).toString().isEmpty() ? TSaveResult::FromWire(args.at(7).toString())
@@ -210,8 +221,13 @@ TSaveResult TestSaveInput::save(const QString &family, const QVariantList &lines
             maps << l.toMap();
         QHash<QString, QVariant> h = PoTest::Header();
         for (auto it = header.cbegin(); it != header.cend(); ++it)
-            h.insert(it.key(), it.value());
-        QVariantList args = PoTest::SaveArgs(PurchaseOrder::TDocAction(1), h, maps);
+            if (it.key() != u"RowVer"_s)
+                h.insert(it.key(), it.value());
+        if (!number.isEmpty())
+            h.insert(u"PO_NO"_s, number);
+        QVariantList args = PoTest::SaveArgs(PurchaseOrder::TDocAction(action), h, maps);
+        if (header.contains(u"RowVer"_s))
+            args[43] = header.value(u"RowVer"_s);   // the order's mark goes apart from its header
         m_client->Call(PurchaseOrder::SaveMethod, args);
         return PurchaseOrder::ReadSaveAnswer(args);
     }
@@ -622,6 +638,80 @@ void TestSaveInput::saveTokenFoundForWhoMayView()
     QCOMPARE(find(u"P_QGD_TOP"_s), u"SQ9"_s);
     QCOMPARE(find(QString()), u"SQ9"_s);
     QCOMPARE(find(u"P_CGD_Top"_s), QString());
+}
+
+void TestSaveInput::changeWithoutMarkRefused_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QVariant>("mark");   // what the header names as RowVer (invalid: nothing)
+    for (auto it = Families().cbegin(); it != Families().cend(); ++it) {
+        if (it.key() == u"goods list"_s)   // (its change sets: tst_everywriter)
+            continue;
+        for (const auto &[verb, action] : {std::pair{"编辑", 2}, std::pair{"作废", 3}}) {
+            QTest::addRow("%s, %s without a mark", qPrintable(it.key()), verb) << it.key() << action << QVariant();
+            QTest::addRow("%s, %s with NULL for it", qPrintable(it.key()), verb)
+                << it.key() << action << QVariant(QMetaType::fromType<QString>());
+        }
+    }
+}
+
+// An edit or a void of a stored document, never changed since it was saved,
+// sent without the mark it was read with (or with NULL for it): refused in
+// the program's words, as the providers refuse such a change, and nothing
+// is written (a missing mark is never read as a row never changed).
+void TestSaveInput::changeWithoutMarkRefused()
+{
+    QFETCH(QString, family);
+    QFETCH(int, action);
+    QFETCH(QVariant, mark);
+    const TFamily &k = Families().value(family);
+    const TSaveResult added = save(family, {k.line});
+    QVERIFY2(added.IsDone(), qPrintable(added.reason));
+    const QString stored = dump(family);
+    QVariantMap header{{k.textField, u"改过"_s}};
+    if (mark.isValid())
+        header.insert(u"RowVer"_s, mark);
+    QVariantMap line = k.line;
+    const TSaveResult r = save(family, {line}, header, action, added.docNo);
+    QVERIFY2(r.IsRefused(), qPrintable(r.reason + r.Cause()));
+    QCOMPARE(r.Said(), RowMark::NoMarkText());
+    QCOMPARE(dump(family), stored);
+    // With the mark it was read with ("0": never changed), the same action goes in.
+    header.insert(u"RowVer"_s, RowMark::Unchanged);
+    const TSaveResult done = save(family, {line}, header, action, added.docNo);
+    QVERIFY2(done.IsDone(), qPrintable(done.reason + done.Cause()));
+    QVERIFY(dump(family) != stored);
+}
+
+void TestSaveInput::editSentAgainAnswersAsDone_data()
+{
+    usedSaveTokenAnswersAsSaved_data();
+}
+
+// An edit sent again with the token its done edit carried (its answer was
+// lost): answered as done, never as a change another user made (its own
+// claim moved the mark on), and nothing written twice. The same edit with
+// another token is another user's, and refused in RowMark's words.
+void TestSaveInput::editSentAgainAnswersAsDone()
+{
+    QFETCH(QString, family);
+    const TFamily &k = Families().value(family);
+    const TSaveResult added = save(family, {k.line});
+    QVERIFY2(added.IsDone(), qPrintable(added.reason));
+    const QVariantMap header{{k.textField, u"改过"_s}, {u"RowVer"_s, RowMark::Unchanged}};
+    m_client->SetSaveToken(SaveToken::Draw());
+    const TSaveResult first = save(family, {k.line}, header, 2, added.docNo);
+    QVERIFY2(first.IsDone(), qPrintable(first.reason + first.Cause()));
+    const QString stored = dump(family);
+    const TSaveResult again = save(family, {k.line}, header, 2, added.docNo);
+    QVERIFY2(again.IsDone(), qPrintable(again.reason + again.Cause()));
+    QCOMPARE(dump(family), stored);
+    m_client->SetSaveToken(SaveToken::Draw());
+    const TSaveResult other = save(family, {k.line}, header, 2, added.docNo);
+    m_client->SetSaveToken(QString());
+    QVERIFY2(other.IsRefused() && RowMark::IsChangedText(other.Said()), qPrintable(other.reason + other.Cause()));
+    QCOMPARE(dump(family), stored);
 }
 
 void TestSaveInput::saveTokenNotATextRefused_data()

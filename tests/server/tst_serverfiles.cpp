@@ -4,8 +4,12 @@
 // opened is never written (the save is refused in the system's words and the
 // server's log says why); the password files of the Database section are
 // read only when they are regular files, are warned about when others can
-// read them, and a pipe or a device never keeps the start waiting.
+// read them, and a pipe or a device never keeps the start waiting. Its
+// heartbeat is a file of each server process's own in the user's runtime
+// folder, says the requests in flight and the last answer, and a pipe in its
+// place is never waited on.
 
+#include "appserver.h"
 #include "serverconfig.h"
 
 #include "platform/dataset/adoconnection.h"
@@ -15,6 +19,7 @@
 #include "platform/dataset/dbsettings.h"
 #include "platform/dataset/dialect.h"
 #include "platform/dataset/schema.h"
+#include "platform/remote/protocol.h"
 #include "platform/remote/socketconnection.h"
 #include "suitehelpers.h"
 #include "testsupport.h"
@@ -22,12 +27,15 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -218,6 +226,10 @@ private slots:
     void passwordFiles();
     void startDoesNotWaitOnPasswordFiles();
 
+    void heartbeatOfEachProcess();
+    void heartbeatSaysRequestsInFlight();
+    void heartbeatPipeNeverWaitedOn();
+
 private:
     // A database of the test's with a settings file for the server beside it.
     void makeDatabase();
@@ -230,6 +242,8 @@ void TestServerFiles::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
+    // The user's runtime folder, the test's own (the servers it starts take it too).
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_dir->path()));
     m_settings = m_dir->filePath(u"ServerConfig.ini"_s);
     m_file.clear();
 }
@@ -519,6 +533,116 @@ void TestServerFiles::startDoesNotWaitOnPasswordFiles()
                                   && server.Log().contains(u"控制台密码文件 %1 不是普通文件"_s.arg(fifo)),
                               qPrintable(server.Log()), 5000);
     QVERIFY(server.Stop(SIGTERM));
+}
+
+// Each server process keeps its heartbeat in a file of its own in the
+// user's runtime folder (two servers of one folder, two files), with its
+// longest wait; a save answered moves its last answer on; the file goes with
+// the server's stop.
+void TestServerFiles::heartbeatOfEachProcess()
+{
+    makeDatabase();
+    TZuvoServer server(m_file, m_settings);
+    QVERIFY2(server.Port() != 0, qPrintable(server.Log()));
+    TZuvoServer other(m_file, m_settings);
+    QVERIFY2(other.Port() != 0, qPrintable(other.Log()));
+    const qint64 pid = server.Process().processId();
+    const QString file = Protocol::ServerHeartbeatFile(pid);
+    QVERIFY(file.startsWith(m_dir->path() + u"/ZuvoMD/"_s));
+    QTRY_VERIFY(QFileInfo::exists(file));
+    QTRY_VERIFY(QFileInfo::exists(Protocol::ServerHeartbeatFile(other.Process().processId())));
+    Protocol::THeartbeat beat = Protocol::ReadHeartbeat(pid);
+    QCOMPARE(beat.pid, pid);
+    QCOMPARE(beat.longestWaitMs, qint64(TServerConfig().LongestWaitMs()));
+    QCOMPARE(beat.inFlight, 0);
+    const qint64 before = Protocol::BeatClockMs();
+    auto client = clientOf(server.Port());
+    QCOMPARE(saveGoods(*client, u"F001"_s), QString());
+    QTRY_COMPARE(Protocol::ReadHeartbeat(pid).inFlight, 0);   // (its flight ends just after its answer)
+    beat = Protocol::ReadHeartbeat(pid);
+    QVERIFY2(beat.lastAnswerMs >= before, qPrintable(u"%1 %2"_s.arg(beat.lastAnswerMs).arg(before)));
+    client.reset();
+    QVERIFY(server.Stop(SIGTERM));
+    QVERIFY(!QFileInfo::exists(file));
+    QVERIFY(other.Stop(SIGTERM));
+}
+
+// A request held on its session thread (the test's server holds them):
+// the heartbeat says it is in flight, since when, and an answer to another
+// client (a hello) moves the last answer past it; let go, nothing is in flight.
+void TestServerFiles::heartbeatSaysRequestsInFlight()
+{
+    makeDatabase();
+    std::atomic<bool> hold{true};
+    TAppServer server(m_file);
+    server.SetConfig(TServerConfig());
+    server.SetRequestHook([&hold] {
+        while (hold.load())
+            QThread::msleep(10);
+    });
+    QVERIFY2(server.Listen(QHostAddress::LocalHost, 0), qPrintable(server.ErrorString()));
+    const quint16 port = server.Port();
+    const qint64 before = Protocol::BeatClockMs();
+    auto held = std::async(std::launch::async, [port] {
+        auto c = clientOf(port);
+        QVariantList args{QVariant()};
+        c->Call(u"GetCKName"_s, args);
+        return args.value(0).typeId() == QMetaType::QVariantList;
+    });
+    struct TLetGo {   // (a failure lets the held request go before it is waited for)
+        std::atomic<bool> &hold;
+        ~TLetGo() { hold = false; }
+    } letGo{hold};
+    QTRY_COMPARE(server.Heartbeat().inFlight, 1);
+    const Protocol::THeartbeat flying = server.Heartbeat();
+    QVERIFY(flying.oldestStartMs >= before);
+    QCOMPARE(flying.longestWaitMs, qint64(TServerConfig().LongestWaitMs()));
+    // Still past the longest wait with nothing answered: hung; within it: not.
+    const qint64 still = qMax(flying.oldestStartMs, flying.lastAnswerMs);
+    QVERIFY(flying.HungAt(still + flying.longestWaitMs + 1));
+    QVERIFY(!flying.HungAt(still + flying.longestWaitMs - 1));
+    auto other = clientOf(port);   // its hello is answered meanwhile
+    // (Its flight ends just after its answer has gone.)
+    QTRY_COMPARE(server.Heartbeat().inFlight, 1);
+    const Protocol::THeartbeat answered = server.Heartbeat();
+    QCOMPARE(answered.oldestStartMs, flying.oldestStartMs);
+    QVERIFY(answered.lastAnswerMs >= flying.oldestStartMs);
+    // Counted from that answer on.
+    QVERIFY(!answered.HungAt(answered.lastAnswerMs + answered.longestWaitMs - 1));
+    QVERIFY(answered.HungAt(answered.lastAnswerMs + answered.longestWaitMs + 1));
+    hold = false;
+    QVERIFY(held.get());
+    QTRY_COMPARE(server.Heartbeat().inFlight, 0);
+    other.reset();
+    server.Close();
+}
+
+// A pipe in the heartbeat file's place (nobody reading it, or a reader
+// waiting on it): the server's keeping of its heartbeat there returns, and
+// refuses it; it is never written to.
+void TestServerFiles::heartbeatPipeNeverWaitedOn()
+{
+    makeDatabase();
+    TAppServer server(m_file);
+    QVERIFY2(server.Listen(QHostAddress::LocalHost, 0), qPrintable(server.ErrorString()));
+    const QString fifo = m_dir->filePath(u"beat-fifo"_s);
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QVERIFY(!server.KeepHeartbeatIn(fifo));
+    const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    QVERIFY(reader >= 0);
+    QVERIFY(!server.KeepHeartbeatIn(fifo));
+    char c;
+    QCOMPARE(::read(reader, &c, 1), ssize_t(0));   // nothing was written
+    ::close(reader);
+    // A regular file of the user's own is kept.
+    QVERIFY(server.KeepHeartbeatIn(m_dir->filePath(u"beat"_s)));
+    QCOMPARE(Protocol::HeartbeatOf([&] {
+                 QFile f(m_dir->filePath(u"beat"_s));
+                 return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+             }()).pid,
+             QCoreApplication::applicationPid());
+    server.Close();
+    QVERIFY(!QFileInfo::exists(m_dir->filePath(u"beat"_s)));
 }
 
 QTEST_GUILESS_MAIN(TestServerFiles)

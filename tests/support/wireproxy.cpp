@@ -141,6 +141,13 @@ void TWireProxy::StopReading(bool stop)
     (void)!::write(m_impl->wake[1], &c, 1);
 }
 
+void TWireProxy::StopForwarding(bool stop)
+{
+    m_stopForwarding = stop;
+    const char c = 0;
+    (void)!::write(m_impl->wake[1], &c, 1);
+}
+
 void TWireProxy::run()
 {
     Impl &d = *m_impl;
@@ -181,7 +188,8 @@ void TWireProxy::run()
     };
     while (!d.stop.load()) {
         const qint64 now = nowUs();
-        const bool reading = !m_stopReading.load();
+        const bool forwarding = !m_stopForwarding.load();
+        const bool reading = forwarding && !m_stopReading.load();
         fds.clear();
         fds.push_back({d.wake[0], POLLIN, 0});
         fds.push_back({d.listenFd, POLLIN, 0});
@@ -194,12 +202,15 @@ void TWireProxy::run()
         };
         for (TPair &p : d.pairs) {
             const short up = short((reading && !p.up.ended && p.up.queued < kQueueCap ? POLLIN : 0)
-                                   | (p.down.Due(now) ? POLLOUT : 0));
-            const short down = short((!p.down.ended && p.down.queued < kQueueCap ? POLLIN : 0) | (p.up.Due(now) ? POLLOUT : 0));
+                                   | (forwarding && p.down.Due(now) ? POLLOUT : 0));
+            const short down = short((forwarding && !p.down.ended && p.down.queued < kQueueCap ? POLLIN : 0)
+                                     | (forwarding && p.up.Due(now) ? POLLOUT : 0));
             fds.push_back({p.client, up, 0});
             fds.push_back({p.server, down, 0});
-            soonest(p.up);
-            soonest(p.down);
+            if (forwarding) {
+                soonest(p.up);
+                soonest(p.down);
+            }
         }
         const qint64 sleep = next < 0 ? -1 : qMax<qint64>(0, next - kSpinUs);
         const timespec wait{time_t(sleep / 1000000), long(sleep % 1000000) * 1000};
@@ -236,7 +247,7 @@ void TWireProxy::run()
                 else if (p.down.queued > before)
                     p.answered = true;
             }
-            if (!sendFrom(p.up, p.server) || !sendFrom(p.down, p.client))
+            if (forwarding && (!sendFrom(p.up, p.server) || !sendFrom(p.down, p.client)))
                 p.broken = true;
         }
         // Connections that ended on both sides (or broke) go.

@@ -8,7 +8,8 @@
 // on a busy machine. It counts the round
 // trips it carries (a connection's client sending again after the server
 // has answered), and it can stop reading what clients send (a server that
-// stops reading: the client's sends fill the socket and wait).
+// stops reading: the client's sends fill the socket and wait), or stop
+// forwarding both ways (a workstation gone in the middle of its work).
 // Its own thread; used by the tests and the benchmarks alike.
 
 #include <QString>
@@ -35,6 +36,11 @@ public:
     int Delay() const { return m_delayMs.load(); }
     // Stops (or resumes) reading what the clients send.
     void StopReading(bool stop);
+    // Stops (or resumes) forwarding both ways: nothing is read from either
+    // side nor sent on, the connections kept open (a workstation that lost
+    // its power or its network, as the server sees it, except that the
+    // proxy's own end still acknowledges what TCP brings).
+    void StopForwarding(bool stop);
     // The round trips carried since the proxy started or the last Reset, over
     // every connection: each time a client sends after the server answered
     // it (or first), one.
@@ -50,6 +56,7 @@ private:
     quint16 m_port = 0;
     std::atomic<int> m_delayMs{0};
     std::atomic<bool> m_stopReading{false};
+    std::atomic<bool> m_stopForwarding{false};
     std::atomic<quint64> m_trips{0};
     std::atomic<quint64> m_connections{0};
 };

@@ -33,6 +33,7 @@
 #include "platform/dataset/provider.h"
 #include "platform/dataset/rowmark.h"
 #include "platform/grid/dbgrideh.h"
+#include "platform/shell/shell.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -44,6 +45,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTreeWidget>
 #include <QUuid>
 #include <functional>
@@ -229,6 +233,7 @@ private slots:
     void usersWindowRightsPanel();
     void selectAllShowsTheFunctionShown();
     void usersWindowEditKeepsPassword();
+    void usersWindowViewOnlyIsToldWhy();
     void backupWindow();
     void restoreWindow();
     void yearEndWindow();
@@ -579,6 +584,36 @@ void TstSystemWindows::selectAllShowsTheFunctionShown()
     QVERIFY(!w.CheckBoxAll->isChecked());
 }
 
+// A clerk who may only look: 增加, 编辑, 删除 and the rights' 保存 say why in
+// their tips before she clicks; boxes she unticked and tried to save show
+// again what is stored once the save is refused.
+void TstSystemWindows::usersWindowViewOnlyIsToldWhy()
+{
+    TTestProgram program;
+    Tfm_data *dm = program.DataModule();
+    const QString user = plainUser(dm);
+    login(user, QStringLiteral("张三"));
+    TMessageRecorder boxes;
+    TWqx w;
+    w.show();
+    const std::pair<QPushButton *, QString> refused[] = {{w.BitBtn1, QStringLiteral("增加")},
+                                                         {w.BitBtn2, QStringLiteral("编辑")},
+                                                         {w.BitBtn3, QStringLiteral("删除")},
+                                                         {w.BitBtn11, QStringLiteral("编辑")}};
+    for (const auto &[button, right] : refused)
+        QCOMPARE(button->toolTip(), Shell::NoRightReason(right));
+    w.TreeView1->setCurrentItem(findNode(w.TreeView1, QStringLiteral("采购收货单")));
+    QCOMPARE(w.Edit2->text(), user);
+    QVERIFY(w.FlagBox(QStringLiteral("DSP"))->isChecked());
+    w.FlagBox(QStringLiteral("DSP"))->setChecked(false);
+    w.FlagBox(QStringLiteral("ADP"))->setChecked(true);
+    w.BitBtn11->click();
+    QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("您没有权限保存")});
+    QVERIFY(w.FlagBox(QStringLiteral("DSP"))->isChecked());
+    QVERIFY(!w.FlagBox(QStringLiteral("ADP"))->isChecked());
+    QVERIFY(!w.HasUnsavedInput());
+}
+
 void TstSystemWindows::usersWindowEditKeepsPassword()
 {
     TTestProgram program;
@@ -750,6 +785,11 @@ void TstSystemWindows::yearEndWindow()
     Tw_n_zhj w;
     w.show();
     QCOMPARE(w.windowTitle(), QStringLiteral("年终转结(ID.1007)"));
+    // The note reads whole: no line wraps, none breaks inside a word.
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(w.Memo1->toPlainText().contains(QStringLiteral("转入该货品的期初库存量")));
+    for (QTextBlock b = w.Memo1->document()->firstBlock(); b.isValid(); b = b.next())
+        QVERIFY2(!b.layout() || b.layout()->lineCount() <= 1, qPrintable(b.text()));
     QCOMPARE(w.DateTimePicker1->date(), QDate::currentDate());
     QVERIFY(w.DateTimePicker1->isHidden());
     QVERIFY(w.Animate1->isHidden());

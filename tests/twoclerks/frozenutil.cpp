@@ -4,6 +4,7 @@
 #include "platform/shell/inifile.h"
 #include "testsupport.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QHostAddress>
 
@@ -21,9 +22,12 @@ void shortBounds(TTestProgram &p)
     ini.WriteString(u"Database"_s, u"LockWaitSeconds"_s, u"5"_s);
 }
 
-quint16 ownServer(TTestProgram &p)
+quint16 ownServer(TTestProgram &p, bool held)
 {
-    QFile::link(qEnvironmentVariable("ZUVO_BIN_DIR") + u"/ZuvoServer"_s, p.Dir() + u"ZuvoServer"_s);
+    QFile::remove(p.Dir() + u"ZuvoServer"_s);
+    QFile::link(held ? QCoreApplication::applicationDirPath() + u"/zuvo_heldserver"_s
+                     : qEnvironmentVariable("ZUVO_BIN_DIR") + u"/ZuvoServer"_s,
+                p.Dir() + u"ZuvoServer"_s);
     const quint16 port = UnusedPort();   // not one another suite can take while this server is late
     TIniFile ini(p.Dir() + u"ServerConfig.ini"_s);
     ini.WriteString(u"AppServer"_s, u"Address"_s, u"127.0.0.1"_s);
@@ -31,6 +35,15 @@ quint16 ownServer(TTestProgram &p)
     ini.WriteString(u"AppServer"_s, u"AutoStart"_s, u"1"_s);
     InstallLocalServerStarter();
     return port;
+}
+
+void holdRequests(TTestProgram &p, bool on)
+{
+    QFile hold(p.Dir() + u"hold-requests"_s);
+    if (on)
+        hold.open(QIODevice::WriteOnly);
+    else
+        hold.remove();
 }
 
 bool gone(qint64 pid)

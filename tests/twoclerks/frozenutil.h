@@ -33,8 +33,12 @@ void shortBounds(TTestProgram &p);
 
 // The program's own application server, as the program starts it (the
 // server's executable in the program's folder, started on a free loopback
-// port when none answers there); the port.
-quint16 ownServer(TTestProgram &p);
+// port when none answers there); the port. held: the server with the tests'
+// seam that holds its session threads (heldserver.cpp; holdRequests).
+quint16 ownServer(TTestProgram &p, bool held = false);
+// While on, the held server holds every request of a logged-in client on its
+// session thread, unanswered (its listener and heartbeat go on).
+void holdRequests(TTestProgram &p, bool on);
 
 // Whether the process has ended (or is a zombie).
 bool gone(qint64 pid);

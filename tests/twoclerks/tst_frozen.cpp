@@ -15,14 +15,18 @@
 // write-lock wait, WriteHoldSeconds + 5 s, made 7 s here) and answers with
 // the database's sentence before the program gives up on it; the server
 // answers a ping meanwhile, and a console statement of the supervisor ends at
-// its time. The program's connections carry TCP keepalives. (The whole
-// program's login and exit, and its own server hung: tst_frozenprograms.)
+// its time. The program's connections carry TCP keepalives, and so does the
+// database's side of them, with an idle-in-transaction limit: a workstation
+// that vanishes holding the writers' lock lets another clerk's save in once
+// the database has ended its session. (The whole program's login and exit,
+// and its own server hung: tst_frozenprograms.)
 // Skipped (exit 77) where the PostgreSQL server programs are not installed.
 
 #include "families.h"
 #include "frozenutil.h"
 #include "owncluster.h"
 #include "printrecorder.h"
+#include "wireproxy.h"
 
 #include "app/WFormMain.h"
 #include "app/menuregistry.h"
@@ -36,6 +40,7 @@
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/pgwatch.h"
 #include "platform/remote/protocol.h"
+#include "serverconfig.h"
 #include "platform/shell/inifile.h"
 #include "reports/reportconsts.h"
 #include "reports/reportmembers_consumables.h"
@@ -193,6 +198,15 @@ class TestFrozen : public QObject {
     Q_OBJECT
 private slots:
     void keepalivesReadBack();
+    void databaseSideReadBack_data();
+    void databaseSideReadBack();
+    void vanishedWorkstationReleases();
+    void sessionEndedInsideSave_data();
+    void sessionEndedInsideSave();
+    void saveOutlastsAReadsBound_data();
+    void saveOutlastsAReadsBound();
+    void saveAfterOutage_data();
+    void saveAfterOutage();
     void frozenAction_data();
     void frozenAction();
     void frozenInsideSave();
@@ -235,6 +249,263 @@ void TestFrozen::keepalivesReadBack()
     // And the bounds the database keeps itself: a statement's, the write lock's.
     QCOMPARE(cellText(f.db().Scalar(u"SHOW statement_timeout"_s)), u"3s"_s);
     QCOMPARE(cellText(f.db().Scalar(u"SHOW lock_timeout"_s)), u"5s"_s);
+}
+
+void TestFrozen::databaseSideReadBack_data()
+{
+    QTest::addColumn<int>("writeHoldSeconds");   // 0: the program's own connection
+    QTest::addColumn<QString>("idleLimit");
+    QTest::addRow("the program's connection") << 0 << u"20s"_s;
+    QTest::addRow("the server's, its write hold short") << 2 << u"20s"_s;
+    QTest::addRow("the server's, its write hold long") << 60 << u"65s"_s;
+}
+
+// The database's side of every connection: the server sends its own
+// keepalives (5 s, every 2 s, 3 unanswered), ends a connection whose data
+// goes unacknowledged for 15 s, and ends a session idle inside a transaction
+// past its limit: 20 s for the program's, and for the application server's
+// above the longest its brackets and answers wait for a client (its write
+// hold and 5 s more), read back from the database with SHOW.
+void TestFrozen::databaseSideReadBack()
+{
+    QFETCH(int, writeHoldSeconds);
+    QFETCH(QString, idleLimit);
+    g_cluster->UseForTestDatabases();
+    TFixture f(false, shortBounds);
+    if (QTest::currentTestFailed())
+        return;
+    TADOConnection server(u"frozen-serverside"_s, f.Program().DatabaseFile());
+    TADOConnection &c = writeHoldSeconds == 0 ? f.db() : server;
+    if (writeHoldSeconds > 0) {
+        TServerConfig config;
+        config.writeHoldSeconds = writeHoldSeconds;
+        config.LimitWaits(server);
+    }
+    const QList<std::pair<QString, QString>> shown{{u"tcp_keepalives_idle"_s, u"5"_s},
+                                                   {u"tcp_keepalives_interval"_s, u"2"_s},
+                                                   {u"tcp_keepalives_count"_s, u"3"_s},
+                                                   {u"tcp_user_timeout"_s, u"15000"_s},
+                                                   {u"idle_in_transaction_session_timeout"_s, idleLimit}};
+    for (const auto &[name, value] : shown)
+        QCOMPARE(cellText(c.Scalar(u"SHOW "_s + name)), value);
+}
+
+// A workstation's connection that stops answering (a forwarding proxy that
+// stops forwarding both ways, as a workstation that loses its power or its
+// network) while it holds the writers' lock: another clerk's save, made
+// meanwhile, waits for the lock and goes in once the database has ended the
+// vanished session (its idle-in-transaction limit; a real host gone is found
+// sooner by the keepalives). The vanished backend is waited for by condition
+// on pg_stat_activity; the time it took is logged.
+void TestFrozen::vanishedWorkstationReleases()
+{
+    const TFamily &fam = *::family(u"receipt"_s);
+    g_cluster->UseForTestDatabases();
+    TMessageRecorder rec;
+    TFixture f(true);   // the writers' lock waited for 70 s
+    if (QTest::currentTestFailed())
+        return;
+    QString no;
+    TWindow *w = nullptr;
+    showStored(f, rec, fam, true, no, w);
+    if (QTest::currentTestFailed())
+        return;
+    TWireProxy proxy(f.Program().DatabaseFile());
+    TADOConnection vanishing(u"frozen-vanishing"_s, proxy.Through(f.Program().DatabaseFile()));
+    const qint64 backend = vanishing.Scalar(u"SELECT pg_backend_pid()"_s).toLongLong();
+    QCOMPARE(cellText(vanishing.Scalar(u"SHOW idle_in_transaction_session_timeout"_s)), u"20s"_s);
+    QCOMPARE(cellText(vanishing.Scalar(u"SHOW tcp_keepalives_idle"_s)), u"5"_s);
+    vanishing.BeginTrans();   // the writers' lock
+    proxy.StopForwarding(true);
+    struct TResume {
+        TWireProxy &proxy;
+        ~TResume() { proxy.StopForwarding(false); }
+    } resume{proxy};
+    auto present = [&f, backend] {
+        return f.db().Scalar(u"SELECT count(*) FROM pg_stat_activity WHERE pid = :p"_s, {{u"p"_s, backend}}).toInt() > 0;
+    };
+    QVERIFY(present());
+    QElapsedTimer t;
+    t.start();
+    rec.Clear();
+    Press(w, TPress::Save);
+    const qint64 saved = t.elapsed();
+    QVERIFY2(!w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
+    QVERIFY2(same(fam.stored(f, no, 0), u"70"_s), qPrintable(fam.stored(f, no, 0)));
+    QTRY_VERIFY_WITH_TIMEOUT(!present(), 60000);
+    qInfo("the vanished session was ended by the database and the other clerk's save went in after %lld ms", saved);
+}
+
+void TestFrozen::sessionEndedInsideSave_data()
+{
+    QTest::addColumn<QString>("family");
+    for (const char *name : kDirect)
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// The program's own session ended by the database inside a save, after the
+// write lock was taken (as the database ends a session left idle inside a
+// transaction past its limit: a workstation that hung there): the save did
+// not go in, and the clerk is told that the database could not be reached
+// (not that the result is unknown), what she typed kept; her next 保存, the
+// window's first statement since, goes in.
+void TestFrozen::sessionEndedInsideSave()
+{
+    QFETCH(QString, family);
+    const TFamily &fam = *::family(family);
+    g_cluster->UseForTestDatabases();
+    TMessageRecorder rec;
+    TFixture f(true, shortBounds);
+    if (QTest::currentTestFailed())
+        return;
+    QString no;
+    TWindow *w = nullptr;
+    showStored(f, rec, fam, true, no, w);
+    if (QTest::currentTestFailed())
+        return;
+    const QString before = dump(f, fam);
+    const qint64 backend = f.db().Scalar(u"SELECT pg_backend_pid()"_s).toLongLong();
+    TADOConnection other(u"frozen-ender"_s, f.Program().DatabaseFile());
+    bool ended = false;
+    f.db().SetStatementHook([&] {
+        if (ended || !f.db().InTransaction())
+            return;
+        ended = true;
+        other.Scalar(u"SELECT pg_terminate_backend(:p)"_s, {{u"p"_s, backend}});
+        QTRY_VERIFY(other.Scalar(u"SELECT count(*) FROM pg_stat_activity WHERE pid = :p"_s, {{u"p"_s, backend}}).toInt()
+                    == 0);
+    });
+    rec.Clear();
+    Press(w, TPress::Save);
+    f.db().SetStatementHook({});
+    QVERIFY(ended);
+    saysUnreached(rec, Answer::DatabaseUnreachedText);
+    QVERIFY2(!rec.Texts().first().contains(Answer::UnknownResultText), qPrintable(rec.Texts().first()));
+    QVERIFY(w->IsEditing());
+    QVERIFY2(same(fam.typed(w, 0), u"70"_s), qPrintable(fam.typed(w, 0)));
+    // Nothing written, as read on a connection of the test's (the window's own is not touched).
+    QStringList stored;
+    for (const QString &t : fam.tables)
+        stored << t << DumpTable(other, t);
+    QCOMPARE(stored.join(u'\n'), before);
+    rec.Clear();
+    Press(w, TPress::Save);
+    QVERIFY2(!w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
+    QVERIFY2(same(fam.stored(f, no, 0), u"70"_s), qPrintable(fam.stored(f, no, 0)));
+}
+
+void TestFrozen::saveOutlastsAReadsBound_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<bool>("add");
+    for (const char *name : kDirect) {
+        QTest::addRow("%s: edited", name) << QString::fromLatin1(name) << false;
+        if (::family(QLatin1String(name))->add)
+            QTest::addRow("%s: added", name) << QString::fromLatin1(name) << true;
+    }
+}
+
+// A save under a database frozen for longer than a read's bound (8 s here)
+// and less than a write's (20 s here): every wait of the save is bounded as
+// a write's, its reads before and after its transaction too, so it waits for
+// the database, whatever statement of it the freeze met, and goes in once
+// the database goes on; no other window or action reconnects first.
+void TestFrozen::saveOutlastsAReadsBound()
+{
+    QFETCH(QString, family);
+    QFETCH(bool, add);
+    const TFamily &fam = *::family(family);
+    g_cluster->UseForTestDatabases();
+    TMessageRecorder rec;
+    TFixture f(true, [](TTestProgram &p) {
+        shortBounds(p);
+        TIniFile(p.Dir() + u"ServerConfig.ini"_s).WriteString(u"Database"_s, u"LockWaitSeconds"_s, u"15"_s);
+    });
+    if (QTest::currentTestFailed())
+        return;
+    QString no;
+    TWindow *w = nullptr;
+    if (add) {
+        w = fam.add(f);
+    } else {
+        showStored(f, rec, fam, true, no, w);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    const QString before = cellText(f.db().Scalar(u"select count(*) from "_s + fam.table));
+    TThawAtEnd thaw(*g_cluster);
+    QVERIFY2(g_cluster->Freeze(), qPrintable(g_cluster->Error()));
+    bool thawed = false;
+    QTimer thawing;   // (gone with the row: a save that ended first leaves nothing pending)
+    thawing.setSingleShot(true);
+    connect(&thawing, &QTimer::timeout, this, [&thawed] { thawed = g_cluster->Thaw(); });
+    thawing.start(int(kReadBoundMs + 2000));
+    rec.Clear();
+    Press(w, TPress::Save);
+    QVERIFY(thawed);   // the save was still waiting when the database went on
+    QVERIFY2(!w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
+    if (add) {
+        QCOMPARE(cellText(f.db().Scalar(u"select count(*) from "_s + fam.table)).toInt(), before.toInt() + 1);
+    } else {
+        QVERIFY2(same(fam.stored(f, no, 0), u"70"_s), qPrintable(fam.stored(f, no, 0)));
+    }
+}
+
+void TestFrozen::saveAfterOutage_data()
+{
+    QTest::addColumn<bool>("add");
+    QTest::addColumn<bool>("again");   // 保存 clicked once more while the database is still frozen
+    QTest::newRow("edited") << false << false;
+    QTest::newRow("added") << true << false;
+    QTest::newRow("edited, clicked again frozen") << false << true;
+}
+
+// The database frozen past a save's bound (an outage): the save gives up,
+// the window's connection closed from the program's side, what was typed
+// kept. Once the database goes on, the first 保存 of the same window goes in:
+// it opens a new connection itself, no other window or action first.
+void TestFrozen::saveAfterOutage()
+{
+    QFETCH(bool, add);
+    QFETCH(bool, again);
+    const TFamily &fam = *::family(u"receipt"_s);
+    g_cluster->UseForTestDatabases();
+    TMessageRecorder rec;
+    TFixture f(true, shortBounds);
+    if (QTest::currentTestFailed())
+        return;
+    QString no;
+    TWindow *w = nullptr;
+    if (add) {
+        w = fam.add(f);
+    } else {
+        showStored(f, rec, fam, true, no, w);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    const QString count = cellText(f.db().Scalar(u"select count(*) from "_s + fam.table));
+    TThawAtEnd thaw(*g_cluster);
+    QVERIFY2(g_cluster->Freeze(), qPrintable(g_cluster->Error()));
+    for (int i = 0; i < (again ? 2 : 1); ++i) {
+        rec.Clear();
+        QElapsedTimer t;
+        t.start();
+        Press(w, TPress::Save);
+        qInfo("frozen 保存 %d: %lld ms", i + 1, t.elapsed());
+        saysUnreached(rec, Answer::DatabaseUnreachedText);
+        QVERIFY(w->IsEditing());
+    }
+    QVERIFY(!fm_data->ADOMain.Connected());   // the window's connection went with the outage
+    QVERIFY(g_cluster->Thaw());
+    rec.Clear();
+    Press(w, TPress::Save);
+    QVERIFY2(!w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
+    QVERIFY2(rec.Messages().isEmpty() || !rec.Texts().join(u" ").contains(u"无法连接"_s),
+             qPrintable(rec.Texts().join(u" | ")));
+    if (add)
+        QCOMPARE(cellText(f.db().Scalar(u"select count(*) from "_s + fam.table)).toInt(), count.toInt() + 1);
+    else
+        QVERIFY2(same(fam.stored(f, no, 0), u"70"_s), qPrintable(fam.stored(f, no, 0)));
 }
 
 void TestFrozen::frozenAction_data()

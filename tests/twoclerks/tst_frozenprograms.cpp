@@ -1,11 +1,13 @@
 // The whole program and its own application server while something hangs:
 // zuvo_exitprogram (tests/app) logging in, or choosing 退出系统, with the
 // database frozen (every process of a PostgreSQL cluster of the suite's own
-// stopped with SIGSTOP); the program's own server stopped past a request's
-// bound, slow to start, or left hung for the next start of the folder; two
-// programs sharing one server. The program never ends a server another
-// program may be using unless it is hung, ends a hung one before it says the
-// result is unknown, and never stays as a main window without a user.
+// stopped with SIGSTOP); the program's own server stopped (paused: waited
+// for) or hung inside (its session threads held: ended and replaced) past a
+// request's bound, slow to start, or left stopped for the next start of the
+// folder; two programs sharing one server. The program never ends a server
+// another program may be using unless it is hung, ends a hung one before it
+// says the result is unknown, never ends a paused one, and never stays as a
+// main window without a user.
 // Skipped (exit 77) where the PostgreSQL server programs are not installed.
 
 #include "families.h"
@@ -16,14 +18,19 @@
 #include "core/datamodule.h"
 #include "core/folderserver.h"
 #include "core/logincheck.h"
+#include "core/waitnotice.h"
 #include "platform/remote/protocol.h"
 #include "platform/shell/inifile.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QProcess>
 #include <QTimer>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace DocFamilies;
 using namespace FrozenTest;
@@ -35,7 +42,9 @@ private slots:
     void loginWhileFrozen();
     void exitBesideHungServer();
     void sharedServerOutlivesAnExit();
-    void hungServerEndedByItsRequest();
+    void pausedServerWaitedFor();
+    void hungServerReplaced();
+    void heartbeatReplacedByPipe();
     void serverWaitingOnLockKept();
     void lateServerStart_data();
     void lateServerStart();
@@ -87,6 +96,16 @@ private:
     QProcess m_proc;
     QStringList m_lines;
 };
+// The state letter of a process (0: none).
+char processState(qint64 pid)
+{
+    QFile f(u"/proc/%1/stat"_s.arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray stat = f.readAll();
+    const qsizetype close = stat.lastIndexOf(')');
+    return close > 0 && close + 2 < stat.size() ? stat.at(close + 2) : char(0);
+}
 // The environment of a program on the suite's cluster.
 QProcessEnvironment onCluster()
 {
@@ -194,11 +213,11 @@ void TestFrozenPrograms::sharedServerOutlivesAnExit()
     other.Socket->Close();
 }
 
-// The program's own server stopped (SIGSTOP) past a request's bound: the
-// request's wait runs out, the program finds the server hung (no ping within
-// 5 s, the process stopped) and ends it before the request says that the
-// server cannot be reached; the next request starts a new server, which serves.
-void TestFrozenPrograms::hungServerEndedByItsRequest()
+// The program's own server stopped (SIGSTOP, as a debugger stops it) past a
+// request's bound: it is paused, not hung. The request keeps waiting, the
+// notice saying that the server is paused, and the server is never ended;
+// let go on (SIGCONT), it answers the same request.
+void TestFrozenPrograms::pausedServerWaitedFor()
 {
     qunsetenv("ZUVO_TEST_DATABASE");   // SQLite
     TMessageRecorder rec;
@@ -208,26 +227,133 @@ void TestFrozenPrograms::hungServerEndedByItsRequest()
     ownServer(f.Program());
     QString name;
     QCOMPARE(CheckLogin(*fm_data, Clerk.code, u"pw"_s, name), TLoginCheck::Ok);
+    const qint64 server = fm_data->StartedServer();
+    QVERIFY(server > 0);
+    TKillAtEnd end{server};
+    fm_data->EnsureServer();
+    fm_data->Socket->SetReplyTimeout(2000);
+    ::kill(pid_t(server), SIGSTOP);
+    // Looked at while the request waits: the notice says the server is
+    // paused; once that was seen, and the server is looked at stopped, it goes on.
+    bool pausedSaid = false;
+    bool stoppedSeen = false;
+    QTimer look;
+    look.setInterval(100);
+    connect(&look, &QTimer::timeout, this, [&] {
+        auto *notice = qobject_cast<QLabel *>(WaitNotice::Shown());
+        if (notice && notice->text().startsWith(WaitNotice::PausedServerText))
+            pausedSaid = true;
+        stoppedSeen |= !gone(server) && processState(server) == 'T';
+        if (pausedSaid && stoppedSeen)
+            ::kill(pid_t(server), SIGCONT);
+    });
+    look.start();
+    QVariantList args{QVariant()};
+    fm_data->Socket->Call(u"GetCKName"_s, args);
+    look.stop();
+    QVERIFY(pausedSaid);
+    QCOMPARE(args.value(0).typeId(), QMetaType::QVariantList);
+    QVERIFY(!gone(server));
+    QCOMPARE(fm_data->StartedServer(), server);
+    QVERIFY2(rec.Messages().isEmpty(), qPrintable(rec.Texts().join(u" | ")));
+    fm_data->Socket->Close();
+}
+
+// The program's own server whose session threads are held (the tests'
+// server, its listener answering on): a request that runs out within the
+// server's longest wait finds it slow, not hung, and it is kept; on a clock
+// past that wait (nothing answered meanwhile) the next request that runs out
+// finds it hung, and it is ended before the request says that the server
+// cannot be reached; the request after that is served by a new server.
+void TestFrozenPrograms::hungServerReplaced()
+{
+    qunsetenv("ZUVO_TEST_DATABASE");   // SQLite
+    TMessageRecorder rec;
+    TFixture f(false, shortBounds);
+    if (QTest::currentTestFailed())
+        return;
+    ownServer(f.Program(), true);
+    QString name;
+    QCOMPARE(CheckLogin(*fm_data, Clerk.code, u"pw"_s, name), TLoginCheck::Ok);
     const qint64 first = fm_data->StartedServer();
     QVERIFY(first > 0);
     TKillAtEnd endFirst{first};
-    ::kill(pid_t(first), SIGSTOP);
-    bool endedFirst = false;
-    try {
-        QVariantList args{QVariant()};
-        fm_data->CallServer(u"GetCKName"_s, args);
-        QFAIL("a stopped server answered");
-    } catch (const TDbError &e) {
-        endedFirst = gone(first);
-        QCOMPARE(e.Unreached(), TUnreached::AppServer);
-    }
-    QVERIFY(endedFirst);
-    QVariantList args{QVariant()};
-    fm_data->CallServer(u"GetCKName"_s, args);
-    QCOMPARE(args.value(0).typeId(), QMetaType::QVariantList);
+    holdRequests(f.Program(), true);
+    struct TLetGo {
+        TTestProgram &p;
+        ~TLetGo() { holdRequests(p, false); }
+    } letGo{f.Program()};
+    auto call = [] {
+        try {
+            fm_data->EnsureServer();
+            fm_data->Socket->SetReplyTimeout(2000);
+            QVariantList args{QVariant()};
+            fm_data->Socket->Call(u"GetCKName"_s, args);
+            return TUnreached::None;
+        } catch (const TDbError &e) {
+            return e.Unreached();
+        }
+    };
+    QCOMPARE(call(), TUnreached::AppServer);   // slow within its limit
+    QVERIFY(!gone(first));
+    QCOMPARE(Protocol::ReadHeartbeat(first).inFlight, 1);
+    qint64 offset = 0;
+    fm_data->SetHungClock([&offset] { return Protocol::BeatClockMs() + offset; });
+    offset = 60000;   // past the server's longest wait (12 s here)
+    QCOMPARE(call(), TUnreached::AppServer);
+    QVERIFY(gone(first));   // ended before the request said so
+    holdRequests(f.Program(), false);
+    QCOMPARE(call(), TUnreached::None);
     const qint64 second = fm_data->StartedServer();
     TKillAtEnd endSecond{second};
     QVERIFY(second > 0 && second != first);
+    fm_data->SetHungClock({});
+    fm_data->Socket->Close();
+}
+
+// The heartbeat file of the program's own server replaced by a pipe (nobody
+// writing to it) while a request of the program is held there: the request
+// runs out, the program's look at the server returns (the pipe is not read:
+// no heartbeat, so the server is not taken for hung) and the request says
+// that the server cannot be reached; the server is not ended.
+void TestFrozenPrograms::heartbeatReplacedByPipe()
+{
+    qunsetenv("ZUVO_TEST_DATABASE");   // SQLite
+    TMessageRecorder rec;
+    TFixture f(false, shortBounds);
+    if (QTest::currentTestFailed())
+        return;
+    ownServer(f.Program(), true);
+    QString name;
+    QCOMPARE(CheckLogin(*fm_data, Clerk.code, u"pw"_s, name), TLoginCheck::Ok);
+    const qint64 server = fm_data->StartedServer();
+    QVERIFY(server > 0);
+    TKillAtEnd end{server};
+    const QString beat = Protocol::ServerHeartbeatFile(server);
+    QTRY_VERIFY(QFileInfo::exists(beat));
+    QVERIFY(QFile::remove(beat));
+    QCOMPARE(::mkfifo(QFile::encodeName(beat).constData(), 0600), 0);
+    struct TRemove {
+        QString file;
+        ~TRemove() { QFile::remove(file); }
+    } removePipe{beat};
+    holdRequests(f.Program(), true);
+    struct TLetGo {
+        TTestProgram &p;
+        ~TLetGo() { holdRequests(p, false); }
+    } letGo{f.Program()};
+    fm_data->SetHungClock([] { return Protocol::BeatClockMs() + 60000; });   // (a heartbeat read would say hung)
+    fm_data->EnsureServer();
+    fm_data->Socket->SetReplyTimeout(2000);
+    try {
+        QVariantList args{QVariant()};
+        fm_data->Socket->Call(u"GetCKName"_s, args);
+        QFAIL("a held request answered");
+    } catch (const TDbError &e) {
+        QCOMPARE(e.Unreached(), TUnreached::AppServer);
+    }
+    QVERIFY(!gone(server));
+    fm_data->SetHungClock({});
     fm_data->Socket->Close();
 }
 
@@ -257,12 +383,12 @@ int serversOnPort(quint16 port)
 } // namespace
 
 // The program's own server (SQLite) while another program holds the
-// database's write lock for longer than the ping's bound (5 s): the server's
-// session waits for it up to the server's lock wait (7 s here), its accepting
-// thread beating on meanwhile, so the program never takes it for hung; the
-// request is answered that the database is busy, and the server runs on. A
-// request whose own wait runs out first (a short wait set here) finds the
-// server answering its ping: it is not ended either.
+// database's write lock: the server's session waits for it up to the
+// server's lock wait (7 s here), its heartbeat saying the request in flight
+// within the server's longest wait, so the program never takes it for hung;
+// the request is answered that the database is busy, and the server runs on.
+// A request whose own wait runs out first (a short wait set here) finds the
+// server slow, within its bounds: it is not ended either.
 void TestFrozenPrograms::serverWaitingOnLockKept()
 {
     qunsetenv("ZUVO_TEST_DATABASE");   // SQLite
@@ -284,12 +410,12 @@ void TestFrozenPrograms::serverWaitingOnLockKept()
     TADOConnection holder(u"frozen-holder"_s, f.Program().DatabaseFile());
     holder.BeginTrans();
     bool hungSeen = false;
-    qint64 stillMost = 0;
+    bool inFlightSeen = false;
     QTimer look;
     look.setInterval(100);
     connect(&look, &QTimer::timeout, this, [&] {
         hungSeen |= watch.Hung();
-        stillMost = qMax(stillMost, watch.StillMs());
+        inFlightSeen |= Protocol::ReadHeartbeat(server).inFlight > 0;
     });
     look.start();
     auto openBracket = [] {
@@ -307,11 +433,11 @@ void TestFrozenPrograms::serverWaitingOnLockKept()
     }
     QVERIFY2(t.elapsed() > 5000, qPrintable(QString::number(t.elapsed())));
     QVERIFY(!hungSeen);
-    QVERIFY2(stillMost >= 0 && stillMost < 2000, qPrintable(QString::number(stillMost)));   // it beat
+    QVERIFY(inFlightSeen);   // its heartbeat said the request in flight
     QVERIFY(!gone(server));
 
     // The program's own wait shorter than the server's: the request runs out,
-    // and the server, asked, answers its ping.
+    // and the server, within its own bounds, is not hung.
     fm_data->Socket->SetReplyTimeout(2000);
     try {
         openBracket();

@@ -7,9 +7,10 @@
 // typed, nothing is written; once it is back the same action, clicked again in
 // the same program, is done (the program's and the server's connections
 // opened anew). On SQLite the program's own application server, a process it
-// started, is killed or stopped (SIGSTOP): the answer comes within the
-// README's bound (made small here through the settings), a wait notice shows
-// meanwhile, and the next action is served by a new server the program starts.
+// started, is killed or hangs inside (its session threads held by the tests'
+// seam): the answer comes within the README's bound (made small here through
+// the settings), a wait notice shows meanwhile, and the next action is served
+// by a new server the program starts.
 // Skipped (exit 77) where the PostgreSQL server programs are not installed.
 
 #include "families.h"
@@ -43,6 +44,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTcpServer>
@@ -84,7 +86,7 @@ private:
 };
 
 // How the program's own server goes.
-enum class TGone { Killed, Stopped, StoppedInSave };
+enum class TGone { Killed, Held, HeldInSave };
 
 // The actions of the table, each a click as the user makes it (Press).
 using TAction = TPress;
@@ -124,25 +126,10 @@ QString count(TFixture &f, const QString &table)
 // within 1 s, a write hold within 1 s), which the program's wait follows.
 void startOwnServers(TTestProgram &p)
 {
-    FrozenTest::ownServer(p);
+    FrozenTest::ownServer(p, true);   // (a request held only while the test holds them)
     TIniFile ini(p.Dir() + u"ServerConfig.ini"_s);
     ini.WriteString(u"AppServer"_s, u"StatementSeconds"_s, u"1"_s);
     ini.WriteString(u"AppServer"_s, u"WriteHoldSeconds"_s, u"1"_s);
-}
-
-// Whether every thread of a process is stopped (SIGSTOP reaches each thread
-// on its own, after kill() has returned).
-bool allThreadsStopped(qint64 pid)
-{
-    const QStringList tasks = QDir(u"/proc/%1/task"_s.arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    return !tasks.isEmpty() && std::all_of(tasks.cbegin(), tasks.cend(), [pid](const QString &task) {
-        QFile stat(u"/proc/%1/task/%2/stat"_s.arg(pid).arg(task));
-        if (!stat.open(QIODevice::ReadOnly))
-            return true;   // a thread gone meanwhile
-        const QByteArray line = stat.readAll();
-        const qsizetype close = line.lastIndexOf(')');
-        return close > 0 && close + 2 < line.size() && line.at(close + 2) == 'T';
-    });
 }
 
 // Ends a server the program started (it may be stopped).
@@ -362,19 +349,21 @@ void TestOutage::serverGone_data()
     QTest::addColumn<int>("gone");
     for (const char *name : {"consumables requisition", "purchase order", "production order", "dormitory utilities"}) {
         QTest::addRow("%s: killed, 编辑", name) << QString::fromLatin1(name) << int(TGone::Killed);
-        QTest::addRow("%s: stopped, 编辑", name) << QString::fromLatin1(name) << int(TGone::Stopped);
-        QTest::addRow("%s: stopped during 保存", name) << QString::fromLatin1(name) << int(TGone::StoppedInSave);
+        QTest::addRow("%s: hung, 编辑", name) << QString::fromLatin1(name) << int(TGone::Held);
+        QTest::addRow("%s: hung during 保存", name) << QString::fromLatin1(name) << int(TGone::HeldInSave);
     }
 }
 
 // The program's own application server (a process it started) killed or
-// stopped under a window on the server. Killed, the next action is served by
-// a new server at once. Stopped, the action waits (the notice shows, the
-// windows redraw), gives up past the bound and within the README's, and says
-// the server cannot be reached (a save that had gone out: that its result is
-// not known, the window still editing with what was typed); the next action
-// ends the stopped server and is served by a new one (after the save: 取消
-// shows the stored document, and the save made again is done).
+// hung inside (its session threads held) under a window on the server.
+// Killed, the next action is served by a new server at once. Hung, the action
+// waits (the notice shows, the windows redraw), gives up past the bound and
+// within the README's, the hung server ended (its request in flight past the
+// server's longest wait, nothing answered meanwhile), and says the server
+// cannot be reached (a save that had gone out: that its result is not known,
+// the window still editing with what was typed); the next action is served by
+// a new one (after the save: 取消 shows the stored document, and the save
+// made again is done).
 void TestOutage::serverGone()
 {
     QFETCH(QString, family);
@@ -400,7 +389,7 @@ void TestOutage::serverGone()
         qint64 pid;
         ~TEndFirst() { endServer(pid); }
     } endFirst{first};
-    const bool saving = how == TGone::StoppedInSave;
+    const bool saving = how == TGone::HeldInSave;
     if (saving) {
         Press(w, TPress::Edit);
         QVERIFY2(w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
@@ -421,32 +410,12 @@ void TestOutage::serverGone()
         return;
     }
 
-    // Another writer holds the database's write lock: the save waits at the
-    // server for it, and the server is stopped while it waits.
-    QSqlDatabase holder = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"outage-holder"_s);
-    struct TDrop {
-        ~TDrop() { QSqlDatabase::removeDatabase(u"outage-holder"_s); }
-    } drop;
-    holder.setDatabaseName(f.Program().DatabaseFile());
-    if (saving) {
-        QVERIFY(holder.open());
-        QVERIFY(QSqlQuery(holder).exec(u"BEGIN IMMEDIATE"_s));
-        // Stopped while it waits; the lock is free again then (the program's own writes need it),
-        // only once every thread of the server is stopped: a thread still running would take the
-        // lock and store the save.
-        QTimer::singleShot(1500, [first, &holder] {
-            ::kill(pid_t(first), SIGSTOP);
-            QElapsedTimer stopping;
-            stopping.start();
-            while (!allThreadsStopped(first) && stopping.elapsed() < 5000)
-                QThread::msleep(1);
-            QSqlQuery(holder).exec(u"ROLLBACK"_s);
-        });
-    } else {
-        // Every thread of the server stopped before the click, not merely signalled.
-        QVERIFY(::kill(pid_t(first), SIGSTOP) == 0);
-        QTRY_VERIFY(allThreadsStopped(first));
-    }
+    // Every request of the window's held on the server's session threads.
+    FrozenTest::holdRequests(f.Program(), true);
+    struct TLetGo {
+        TTestProgram &p;
+        ~TLetGo() { FrozenTest::holdRequests(p, false); }
+    } letGo{f.Program()};
     // While the request waits: the notice, and the windows still redraw.
     bool noticeShown = false;
     int painted = 0;
@@ -465,8 +434,7 @@ void TestOutage::serverGone()
     Press(w, saving ? TPress::Save : TPress::Edit);
     probe.stop();
     const qint64 took = waited.elapsed();
-    if (saving)
-        holder.close();
+    FrozenTest::holdRequests(f.Program(), false);
     QVERIFY2(noticeShown, qPrintable(u"%1 ms: %2 %3 %4 "_s.arg(took).arg(w->SpeedButton2 ? w->SpeedButton2->isEnabled() : -1).arg(w->IsEditing()).arg(editing) + rec.Texts().join(u" | ")));
     QVERIFY(painted > 0);
     QVERIFY(!WaitNotice::Shown());
@@ -480,7 +448,8 @@ void TestOutage::serverGone()
         QVERIFY2(same(fam.typed(w, 0), u"70"_s), qPrintable(fam.typed(w, 0)));
     QCOMPARE(dump(f, fam), before);
 
-    // The next action: the stopped server ended, a new one started by the program serves it.
+    QVERIFY(FrozenTest::gone(first));   // the hung one was ended before the box
+    // The next action: a new server started by the program serves it.
     rec.Clear();
     rec.Answer(QMessageBox::Yes);
     Press(w, saving ? TPress::Cancel : TPress::Edit);
@@ -488,7 +457,6 @@ void TestOutage::serverGone()
         QVERIFY2(!t.contains(u"无法连接"_s) && !t.contains(u"不成功"_s), qPrintable(rec.Texts().join(u" | ")));
     const qint64 second = fm_data->StartedServer();
     QVERIFY(second > 0 && second != first);
-    QTRY_VERIFY(::kill(pid_t(first), 0) != 0);   // the stopped one was ended
     if (!saving) {
         QVERIFY(w->IsEditing());
         return;
@@ -515,7 +483,8 @@ void TestOutage::serverGone()
 // The application server's own checks while the database is gone, with
 // the program's probe passed by (the save sent as the window sends it): the
 // rights check and the maker and state checks after it read nothing, and the
-// answer says the database cannot be reached, never the rights sentence.
+// answer says the database cannot be reached, never the rights sentence; its
+// details hold the database's own sentence and code alone.
 void TestOutage::serverChecksWithoutDatabase()
 {
     g_cluster->UseForTestDatabases();
@@ -537,6 +506,12 @@ void TestOutage::serverChecksWithoutDatabase()
         QVERIFY2(!w->SaveUnsavedInput(), name);   // straight to the server: its checks decide
         saysUnreached(rec, Answer::DatabaseUnreachedText);
         saysNoRule(rec);
+        // 显示详情: the database's own sentence and its code, on one line (none of libpq's address or hints).
+        const QString details = rec.Messages().first().details;
+        QVERIFY2(!details.contains(u'\n') && !details.contains(u"Is the server running"_s)
+                     && !details.contains(u"connection to server at"_s)
+                     && details.contains(QRegularExpression(u"\\([0-9A-Z]{5}\\)"_s)),
+                 qPrintable(details));
         QVERIFY(w->IsEditing());
         QVERIFY2(halted.Resume(), qPrintable(g_cluster->Error()));
         QCOMPARE(dump(f, fam), before);

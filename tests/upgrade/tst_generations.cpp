@@ -273,7 +273,11 @@ void TestGenerations::connectionLostBetweenStepsStopsTheUpgrade()
     QCOMPARE(db.Mark().generation, 0);
     QCOMPARE(statements.Count(u"CREATE TABLE wwl_save_token"_s), 0);
     // The lock went with the session.
-    QCOMPARE(admin->Scalar(u"SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND objid = 7719240"_s).toInt(), 0);
+    // (this database's: the other suites' databases on the cluster take the same lock)
+    QCOMPARE(admin->Scalar(u"SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND objid = 7719240 "
+                           "AND database = (SELECT oid FROM pg_database WHERE datname = current_database())"_s)
+                 .toInt(),
+             0);
     admin.reset();
     // The next start completes it.
     QCOMPARE(db.Start(), QString());

@@ -6,6 +6,7 @@
 #include "core/pickdispatch.h"
 #include "core/reportbridge.h"
 #include "core/rights.h"
+#include "core/settings.h"
 #include "core/tablehelpers.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/dberror.h"
@@ -154,7 +155,7 @@ TB_CLJC::TB_CLJC(QWidget *parent) : TGateWindow(GateForms::Vehicles, parent)
 
 bool TB_CLJC::HasUnsavedInput() const
 {
-    return IsEditing() || PassPanel->IsEditing();
+    return TGateWindow::HasUnsavedInput() || PassPanel->HasUnsavedInput();
 }
 
 bool TB_CLJC::SaveUnsavedInput()
@@ -174,7 +175,8 @@ void TB_CLJC::FormShow()
 {
     TGateWindow::FormShow();
     const bool boss = Supervisor();
-    Button(ActDeleteEntry)->setVisible(boss);
+    // Offered to whom the setting lets delete entries (the server's own rule).
+    Button(ActDeleteEntry)->setVisible(Rights().UserCode.trimmed() == Settings::VehicleEntryDeleter().trimmed());
     PassPanel->Button(ActFind)->setVisible(boss);
     // the prefix list
     if (auto *box = qobject_cast<QComboBox *>(FieldWidget(u"Prefix"_s))) {

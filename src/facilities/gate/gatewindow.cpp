@@ -7,6 +7,7 @@
 #include "core/gridtools.h"
 #include "core/loginstate.h"
 #include "core/rights.h"
+#include "core/righttips.h"
 #include "core/serverdocrow.h"
 #include "core/tablehelpers.h"
 #include "docwindow/doctoolbar.h"
@@ -265,8 +266,9 @@ void TGateWindow::buildFields()
     DBEdit10 = new QLineEdit(this);
     DBEdit10->setObjectName(u"DBEdit10"_s);
     DBEdit10->setReadOnly(true);
-    DBEdit10->setFocusPolicy(Qt::NoFocus);
     DBEdit10->setToolTip(ShellTexts::StatusTip);
+    // Never focused, on cream in every state, as every state box.
+    THeaderForm::MarkStateBox(DBEdit10);
     // Beside the memo where its row has room (the form keeps low enough
     // for a 1024×600 desktop), else on a row of its own.
     if (besideMemo >= 0)
@@ -583,6 +585,20 @@ bool TGateWindow::refusedFor(int funcId, int right)
 }
 
 bool TGateWindow::refused(int right) { return refusedFor(m_consts.KindId, right); }
+
+void TGateWindow::SayRightTips()
+{
+    TServerDocWindow::SayRightTips();
+    if (m_consts.KindId != m_consts.FuncId)
+        return;
+    const TRights &r = Rights();
+    const std::pair<int, std::pair<const QString *, QString>> acts[] = {
+        {ActAdd, {&r.Add, u"增加"_s}},   {ActEdit, {&r.Edit, u"编辑"_s}},   {ActVoid, {&r.Void, u"作废"_s}},
+        {ActDelete, {&r.Delete, u"删除"_s}}, {ActAudit, {&r.Audit, u"审核"_s}},
+    };
+    for (const auto &[act, right] : acts)
+        RightTips::SayFlag(Button(act), *right.first, right.second);
+}
 
 void TGateWindow::fillDrop(QComboBox *box, const char *statement)
 {

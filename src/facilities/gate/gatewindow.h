@@ -173,6 +173,9 @@ public:
 
 public slots:
     void FormShow() override;
+    // The family's buttons say why the rights refuse them (the kind's own
+    // function; a kind worked on under another function's rights says none).
+    void SayRightTips() override;
     bool LoadList(const QString &statement = QString(), const QVariantMap &params = {});
     void Add();
     void Edit();
@@ -272,6 +275,8 @@ protected:
     void DocVoidedOrDeleted(const TSaveResult &result) override;
     // The audit: one call of GateRecord, its refusal said here.
     TSaveResult WriteAudit(bool audited) override;
+    // The shown row as the database holds it now, its mark with it: the list read again.
+    void ReloadShownDoc() override { reloadKeeping(CurrentKey()); }
     // The prints are the members' own (the pass's paper form).
     bool PreparePrint(QList<QAbstractItemModel *> &sets, QStringList &names) override;
     void SetPickedValue(const QString &field, const QString &value) override { SetFieldText(field, value); }

@@ -358,9 +358,9 @@ void TFacilityDocWindow::FormShow()
         if (!fmt.isEmpty())
             DBGridEh1->SetColumnDisplayFormat(c, fmt);
         // The entry hides prices and amounts from who may not see them.
-        if (m_consts.Calc == TFacilityCalc::Entry
-            && ((kind == u"price"_s && RightRefuses(m_rights.JJ)) || (kind == u"amount"_s && RightRefuses(m_rights.JE))))
-            DBGridEh1->SetColumnVisible(c, false);
+        DBGridEh1->SetColumnWithheld(c, m_consts.Calc == TFacilityCalc::Entry
+                                            && ((kind == u"price"_s && RightRefuses(m_rights.JJ))
+                                                || (kind == u"amount"_s && RightRefuses(m_rights.JE))));
     }
     LoadHeaderList();
     LoadListedDoc();

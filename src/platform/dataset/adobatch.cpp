@@ -19,6 +19,9 @@
 #include <utility>
 
 namespace {
+// PostgreSQL's code for a session it ended for idling inside its transaction.
+constexpr char kIdleInTransactionEnded[] = "25P03";
+
 QString errorText(const QSqlError &e)
 {
     const QString t = e.databaseText().isEmpty() ? e.text() : e.databaseText();
@@ -117,6 +120,11 @@ void TADOConnection::commitWithLater()
 
 void TADOConnection::lostCommit(const QSqlError &e)
 {
+    // The database ended the session while it sat idle inside its transaction
+    // (its idle-in-transaction limit): that was before the commit came, so
+    // nothing was written; said as the connection lost, the result known.
+    if (!cut() && e.nativeErrorCode() == QLatin1String(kIdleInTransactionEnded))
+        lost(errorText(e), e.nativeErrorCode());
     const QString text = cut() ? QStringLiteral("等待数据库服务器的回答超时") : errorText(e);
     ended();
     KeptStatements::Drop(this);
@@ -264,13 +272,14 @@ std::optional<TSqlRows> TADOConnection::readAheadOnCaller(const QString &sql, co
     return rows;
 }
 
-bool TADOConnection::leaveForLaterOnCaller(const TBatchStatement &st)
+bool TADOConnection::leaveForLaterOnCaller(const TBatchStatement &st, bool keepReads)
 {
     return onCallerThread([&] {
         if (!m_inTrans || !m_pipelining || StatementSavepoints::Held(*this))
             return false;
         runHook(m_hook);
-        m_readAhead.clear();
+        if (!keepReads)
+            m_readAhead.clear();
         m_later << st;
         return true;
     });
@@ -369,10 +378,17 @@ void TADOConnection::committedHooks()
         QMutexLocker lock(&g_anyCommittedMutex);
         any = g_anyCommitted;
     }
-    if (any)
-        any(*this);
-    if (m_committedHook)
-        m_committedHook();
+    try {
+        if (any)
+            any(*this);
+        if (m_committedHook)
+            m_committedHook();
+    } catch (const TDbError &e) {
+        // (A test's commit whose answer it takes away: counted as one that went without it.)
+        if (e.ResultUnknown())
+            ++m_unknownCommits;
+        throw;
+    }
 }
 
 void TADOConnection::countTrips(bool begin)

@@ -1,5 +1,6 @@
 #include "platform/dataset/adoconnection.h"
 
+#include "platform/dataset/connectionstates.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/dbsettings.h"
 #include "platform/dataset/dialect.h"
@@ -8,7 +9,7 @@
 #include "platform/dataset/pgdriver.h"
 #include "platform/dataset/pgwatch.h"
 #include "platform/dataset/schemachecks.h"
-#include "platform/dataset/statementsavepoints.h"
+#include "platform/dataset/writewaits.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -23,7 +24,6 @@
 #include <chrono>
 #include <optional>
 #include <type_traits>
-#include <unordered_map>
 
 #include <sys/stat.h>
 
@@ -68,48 +68,6 @@ void rollback(const QSqlDatabase &db, bool sqlite)
     }
 }
 
-// What the connections keep beside their members: the holds of statement
-// savepoints, and whether a failure spoiled the running PostgreSQL transaction.
-struct TConnectionState {
-    int savepointHolds = 0;
-    bool spoiled = false;
-};
-
-struct TStates {
-    QMutex mutex;
-    std::unordered_map<const TADOConnection *, TConnectionState> byConnection;
-};
-
-TStates &states()
-{
-    static TStates s;
-    return s;
-}
-
-TConnectionState stateOf(const TADOConnection *conn)
-{
-    TStates &s = states();
-    QMutexLocker lock(&s.mutex);
-    const auto it = s.byConnection.find(conn);
-    return it == s.byConnection.end() ? TConnectionState{} : it->second;
-}
-
-template <typename F>
-void changeState(const TADOConnection *conn, F change)
-{
-    TStates &s = states();
-    QMutexLocker lock(&s.mutex);
-    TConnectionState &st = s.byConnection[conn];
-    change(st);
-    if (st.savepointHolds == 0 && !st.spoiled)
-        s.byConnection.erase(conn);
-}
-
-void setSpoiled(const TADOConnection *conn, bool spoiled)
-{
-    changeState(conn, [spoiled](TConnectionState &st) { st.spoiled = spoiled; });
-}
-
 QMutex g_defaultsMutex;
 TDbLimits g_defaults;
 
@@ -140,9 +98,7 @@ TADOConnection::~TADOConnection()
     } catch (...) {
     }
     m_owner.reset();
-    TStates &st = states();
-    QMutexLocker lock(&st.mutex);
-    st.byConnection.erase(this);
+    ConnectionStates::Forget(this);
 }
 
 // ---------------------------------------------------------------- limits and calls
@@ -175,7 +131,7 @@ qint64 TADOConnection::deadlineMs(TWait wait) const
 {
     qint64 d = 0;
     if (m_kind == Dialect::Kind::Postgres && m_limits.graceMs > 0) {
-        const bool write = wait == TWait::Write || m_inTrans;
+        const bool write = wait == TWait::Write || m_inTrans || WriteWaits::Held(*this);
         const qint64 limit = write ? qMax(m_limits.lockWaitMs, m_limits.statementMs) : m_limits.statementMs;
         if (limit > 0)
             d = limit + m_limits.graceMs;
@@ -326,7 +282,10 @@ QString TADOConnection::sessionOptions() const
     // at most its limit: settings the connection starts with (libpq's
     // "options"), no round trip of their own. The driver adds its own (dates
     // as ISO texts), and the address may add the administrator's.
-    QString settings = QStringLiteral("-c lock_timeout=%1 -c client_min_messages=warning").arg(m_limits.lockWaitMs);
+    // The database's side of the connection keeps its own bounds on a
+    // workstation that vanished (PgWatch::DatabaseSideOptions).
+    QString settings = QStringLiteral("-c lock_timeout=%1 -c client_min_messages=warning ").arg(m_limits.lockWaitMs)
+        + PgWatch::DatabaseSideOptions(PgWatch::IdleInTransactionMs);
     if (m_limits.statementMs > 0)
         settings += QStringLiteral(" -c statement_timeout=%1").arg(m_limits.statementMs);
     for (const QString &s : m_limits.settings)
@@ -610,7 +569,7 @@ void TADOConnection::Fail(const QSqlError &e)
         }
         // The server refuses everything up to a roll back now; a commit would end as one.
         if (!undone)
-            setSpoiled(this, true);
+            ConnectionStates::SetSpoiled(this, true);
     }
     // A value the database's own checks refused: said in the program's words
     // (Said()), the database's text its cause.
@@ -629,7 +588,7 @@ void TADOConnection::before()
     if (m_kind != Dialect::Kind::Postgres || !m_inTrans)
         return;
     QSqlQuery q(db());
-    if (stateOf(this).savepointHolds <= 0) {
+    if (ConnectionStates::Of(this).savepointHolds <= 0) {
         // The savepoint of a statement run under a hold that has ended goes:
         // a later failure must not roll back to it.
         if (m_stmtSavepoint) {
@@ -665,7 +624,7 @@ void TADOConnection::command(const QString &sql)
         Fail(q.lastError());
     // A roll back (to a savepoint of the caller's) undoes the failure too.
     if (sql.trimmed().startsWith(QLatin1String("ROLLBACK"), Qt::CaseInsensitive))
-        setSpoiled(this, false);
+        ConnectionStates::SetSpoiled(this, false);
 }
 
 TSqlRows TADOConnection::Query(const QString &sql, const QVariantMap &params)
@@ -832,7 +791,7 @@ void TADOConnection::beginHere()
 
 bool TADOConnection::pipelines()
 {
-    return m_kind == Dialect::Kind::Postgres && PgDriver::CanPipeline(db()) && stateOf(this).savepointHolds <= 0;
+    return m_kind == Dialect::Kind::Postgres && PgDriver::CanPipeline(db()) && ConnectionStates::Of(this).savepointHolds <= 0;
 }
 
 QList<TBatchAnswer> TADOConnection::beginWith(const QList<TBatchStatement> &first, bool commit)
@@ -888,7 +847,7 @@ QList<TBatchAnswer> TADOConnection::beginWith(const QList<TBatchStatement> &firs
         m_inTrans = true;
         m_pipelining = pipe;
         m_stmtSavepoint = false;
-        setSpoiled(this, false);
+        ConnectionStates::SetSpoiled(this, false);
     };
     auto lockTaken = [&] {
         if (!m_lockHooks.taken)
@@ -997,6 +956,21 @@ void TADOConnection::ExecuteLater(const QString &sql, const QVariantMap &params)
     });
 }
 
+void TADOConnection::ExecuteAside(const QString &sql, const QVariantMap &params)
+{
+    noteStatement(sql);
+    if (leaveForLaterOnCaller(TBatchStatement{sql, params, {}}, true))
+        return;
+    call(TWait::Read, [&] {
+        if (!m_inTrans || !pipelines()) {
+            runKeptHere(sql, &params, nullptr);
+            return;
+        }
+        runHook(m_hook);
+        m_later << TBatchStatement{sql, params, {}};
+    });
+}
+
 void TADOConnection::ExecuteLaterInOrder(const QString &sql, const QVariantList &values)
 {
     noteStatement(sql);
@@ -1060,7 +1034,7 @@ void TADOConnection::commitHere()
             throw;
         }
     }
-    if ((!m_later.isEmpty() || !m_readsAfterCommit.isEmpty()) && !stateOf(this).spoiled) {
+    if ((!m_later.isEmpty() || !m_readsAfterCommit.isEmpty()) && !ConnectionStates::Of(this).spoiled) {
         if (pipelines()) {
             commitWithLater();
             return;
@@ -1074,11 +1048,11 @@ void TADOConnection::commitHere()
         }
     }
     QSqlQuery q(db());
-    if (stateOf(this).spoiled) {
+    if (ConnectionStates::Of(this).spoiled) {
         // PostgreSQL would answer the commit with a roll back: say so.
         q.exec(QStringLiteral("ROLLBACK"));
         ended();
-        setSpoiled(this, false);
+        ConnectionStates::SetSpoiled(this, false);
         throw TDbError(QStringLiteral("无法提交事务：事务中有语句失败，已全部撤消"));
     }
     if (!q.exec(QStringLiteral("COMMIT"))) {
@@ -1154,28 +1128,3 @@ void TADOConnection::dropReadsAheadOf(const QStringList &keys)
     if (!onCallerThread([&] { return dropReadsAhead(keys); }))
         call(TWait::Read, [&] { return dropReadsAhead(keys); });
 }
-
-// ---------------------------------------------------------------- statement savepoints
-
-namespace StatementSavepoints {
-
-void Hold(TADOConnection &conn)
-{
-    changeState(&conn, [](TConnectionState &st) { ++st.savepointHolds; });
-}
-
-void Release(TADOConnection &conn)
-{
-    // The last statement's savepoint is released before the next statement runs.
-    changeState(&conn, [](TConnectionState &st) {
-        if (st.savepointHolds > 0)
-            --st.savepointHolds;
-    });
-}
-
-bool Held(const TADOConnection &conn)
-{
-    return stateOf(&conn).savepointHolds > 0;
-}
-
-} // namespace StatementSavepoints

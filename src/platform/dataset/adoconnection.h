@@ -205,6 +205,11 @@ public:
     // (RunKept). Throws TDbError.
     void ExecuteLater(const QString &sql, const QVariantMap &params);
     void ExecuteLaterInOrder(const QString &sql, const QVariantList &values);
+    // ExecuteLater for a write that changes nothing the transaction reads (a
+    // row of a table of its own, such as an action's token): the reads
+    // answered ahead stay answered (BeginTransReadingAhead), so it costs the
+    // save no round trip wherever it stands among them.
+    void ExecuteAside(const QString &sql, const QVariantMap &params);
     // The round trips of the last transaction on the program's own driver,
     // from its start to its end (0 elsewhere).
     quint64 LastTransactionRoundTrips() const { return m_lastTransactionTrips; }
@@ -294,7 +299,8 @@ public:
         TADOConnection &m_conn;
     };
     // How many times a commit went out and the connection broke before its
-    // answer (whether it was done is not known).
+    // answer (whether it was done is not known; a test's committed hook that
+    // takes the answer away counts too).
     quint64 UnknownCommits() const { return m_unknownCommits; }
     // How many times a call of this connection failed because the database
     // ended it at its own limit (a lock waited for past its lock wait, a
@@ -390,7 +396,7 @@ private:
     // calling thread while no call runs; none / false where that cannot be.
     std::optional<TSqlRows> readAheadOnCaller(const QString &sql, const QVariantMap *byName,
                                               const QVariantList *inOrder);
-    bool leaveForLaterOnCaller(const TBatchStatement &st);
+    bool leaveForLaterOnCaller(const TBatchStatement &st, bool keepReads = false);
     bool onCallerThread(const std::function<bool()> &work);
     void committedHooks();
     // The statement hook (SetAnyStatementHook), for statements of the

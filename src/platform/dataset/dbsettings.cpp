@@ -2,6 +2,7 @@
 
 #include "platform/dataset/dialect.h"
 #include "platform/shell/inifile.h"
+#include "platform/shell/ownfiles.h"
 
 #include <algorithm>
 #include <atomic>
@@ -35,36 +36,12 @@ constexpr qsizetype kPasswordFileCap = 4096;
 
 TPasswordFile ReadPasswordFile(const QString &file, QString *password)
 {
-    const QByteArray path = QFile::encodeName(file);
-    struct stat st {};
-    if (::stat(path.constData(), &st) != 0)
-        return TPasswordFile::Unreadable;
-    if (!S_ISREG(st.st_mode))
-        return TPasswordFile::NotRegular;
-    // Opened without waiting and looked at again: a pipe put in its place meanwhile is refused too.
-    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return TPasswordFile::Unreadable;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return TPasswordFile::NotRegular;
+    QByteArray data;
+    switch (Shell::ReadSmallFile(file, kPasswordFileCap, &data)) {
+    case Shell::TSmallFile::Unreadable: return TPasswordFile::Unreadable;
+    case Shell::TSmallFile::NotRegular: return TPasswordFile::NotRegular;
+    case Shell::TSmallFile::Read: break;
     }
-    QByteArray data(kPasswordFileCap, '\0');
-    qsizetype got = 0;
-    while (got < data.size()) {
-        const ssize_t n = ::read(fd, data.data() + got, size_t(data.size() - got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ::close(fd);
-            return TPasswordFile::Unreadable;
-        }
-        if (n == 0)
-            break;
-        got += n;
-    }
-    ::close(fd);
-    data.truncate(got);
     QByteArray line = data.left(data.indexOf('\n') < 0 ? data.size() : data.indexOf('\n'));
     while (line.endsWith('\r'))
         line.chop(1);

@@ -16,6 +16,7 @@
 #include <QVariant>
 
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <mutex>
 #include <span>
@@ -148,8 +149,12 @@ bool TPgDriver::open(const QString &db, const QString &user, const QString &pass
     v.push_back(nullptr);
     m_conn = m_pq->connectdbParams(k.data(), v.data(), 0);
     if (!m_conn || m_pq->status(m_conn) != CONNECTION_OK) {
-        const QString text = m_conn ? QString::fromUtf8(m_pq->errorMessage(m_conn)).trimmed() : QString();
-        setLastError(QSqlError(QStringLiteral("无法连接数据库服务器"), text, QSqlError::ConnectionError));
+        // (08001: the connection could not be made.)
+        QString text = m_conn ? PgDriver::PrimaryText(QString::fromUtf8(m_pq->errorMessage(m_conn))) : QString();
+        if (!text.isEmpty())
+            text += QStringLiteral("(08001)");
+        setLastError(QSqlError(QStringLiteral("无法连接数据库服务器"), text, QSqlError::ConnectionError,
+                               QStringLiteral("08001")));
         if (m_conn)
             m_pq->finish(m_conn);
         m_conn = nullptr;
@@ -245,9 +250,9 @@ QSqlError TPgDriver::ErrorOf(const PGresult *r, const QString &what) const
     // that failed a check, a key that exists), which no box shows.
     QString text = QString::fromUtf8(m_pq->resultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)).trimmed();
     if (text.isEmpty())
-        text = QString::fromUtf8(m_pq->resultErrorMessage(r)).trimmed();
+        text = PgDriver::PrimaryText(QString::fromUtf8(m_pq->resultErrorMessage(r)));
     if (text.isEmpty())
-        text = QString::fromUtf8(m_pq->errorMessage(m_conn)).trimmed();
+        text = PgDriver::PrimaryText(QString::fromUtf8(m_pq->errorMessage(m_conn)));
     const bool broke = m_pq->status(m_conn) != CONNECTION_OK;
     if (code.isEmpty() && broke)
         code = kConnectionFailure;
@@ -264,10 +269,11 @@ QSqlError TPgDriver::TimeoutError() const
 
 QSqlError TPgDriver::ConnectionError(const QString &what) const
 {
-    QString text = m_conn ? QString::fromUtf8(m_pq->errorMessage(m_conn)).trimmed() : QString();
+    QString text = m_conn ? PgDriver::PrimaryText(QString::fromUtf8(m_pq->errorMessage(m_conn))) : QString();
     if (text.isEmpty())
         text = QStringLiteral("no connection to the server");
-    return QSqlError(what, text, QSqlError::ConnectionError, kConnectionFailure);
+    return QSqlError(what, text + QStringLiteral("(%1)").arg(kConnectionFailure), QSqlError::ConnectionError,
+                     kConnectionFailure);
 }
 
 QSqlError TPgDriver::GivenUpError() const
@@ -948,6 +954,25 @@ TPgDriver *driverOf(const QSqlDatabase &db)
 } // namespace
 
 namespace PgDriver {
+
+QString PrimaryText(const QString &libpqText)
+{
+    QString line;
+    for (const QString &l : libpqText.split(QLatin1Char('\n'))) {
+        if (!l.trimmed().isEmpty()) {
+            line = l.trimmed();
+            break;
+        }
+    }
+    // What a connection's attempt said, after the address it tried.
+    static const QLatin1String failed("failed: ");
+    if (const qsizetype at = line.lastIndexOf(failed); at >= 0)
+        line = line.mid(at + failed.size()).trimmed();
+    for (const char *severity : {"FATAL:", "ERROR:", "PANIC:"})
+        if (line.startsWith(QLatin1String(severity)))
+            line = line.mid(qsizetype(std::strlen(severity))).trimmed();
+    return line;
+}
 
 QString Name()
 {

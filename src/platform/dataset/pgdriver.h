@@ -74,6 +74,14 @@ bool Uses(const QSqlDatabase &db);
 // statement's first answer (resultMs) and for each further row (rowMs).
 void SetWaits(const QSqlDatabase &db, qint64 resultMs, qint64 rowMs);
 
+// The database's own sentence in a text of libpq's (a connection that could
+// not be made or broke): its first line alone, without the address it
+// tried, the severity's word or the hints on the lines after it ("connection
+// to server at \"…\", port 5432 failed: FATAL:  password authentication
+// failed for user \"zuvo\"" gives "password authentication failed for user
+// \"zuvo\"").
+QString PrimaryText(const QString &libpqText);
+
 // How often db's connection has sent a request and waited for its answer
 // (every round trip to the server since it was opened).
 quint64 RoundTrips(const QSqlDatabase &db);

@@ -310,6 +310,21 @@ QString ConnectOptionsText()
     return parts.join(QLatin1Char(';'));
 }
 
+QString DatabaseSideOptions(qint64 idleInTransactionMs)
+{
+    QString o;
+    for (const TOption &k : ConnectOptions) {
+        // libpq's keywords of the program's side, under the server's names for its own.
+        const QLatin1String key(k.key);
+        if (key == QLatin1String("keepalives_idle") || key == QLatin1String("keepalives_interval")
+            || key == QLatin1String("keepalives_count"))
+            o += QStringLiteral("-c tcp_%1=%2 ").arg(key, QLatin1String(k.value));
+        else if (key == QLatin1String("tcp_user_timeout"))
+            o += QStringLiteral("-c tcp_user_timeout=%1 ").arg(QLatin1String(k.value));
+    }
+    return o + QStringLiteral("-c idle_in_transaction_session_timeout=%1").arg(qMax<qint64>(0, idleInTransactionMs));
+}
+
 std::optional<TKeepalive> KeepaliveOf(int socket)
 {
     if (socket < 0)

@@ -70,6 +70,24 @@ extern const TOption ConnectOptions[6];
 // The same as Qt's driver takes them ("key=value;...").
 QString ConnectOptionsText();
 
+// The database's side of the same connection, as settings the session
+// starts with (libpq's "options": "-c name=value ..."): the server sends its
+// own keepalives on the same terms (5 s, every 2 s, 3 unanswered) and ends
+// the connection when what it sent goes unacknowledged for 15 s, so a
+// workstation that loses its power or its network in the middle of a
+// transaction leaves nothing held there for longer than about 20 s; and a
+// session that stays idle inside a transaction for idleInTransactionMs (0:
+// no limit) is ended by the database (the last guard: a workstation whose
+// connection still answers TCP but sends nothing, such as a program that
+// hangs). The limit stays above the longest pause the program itself makes
+// inside a transaction.
+QString DatabaseSideOptions(qint64 idleInTransactionMs);
+// The program's own limit on a session idle inside a transaction: the
+// program pauses there only between the statements of one piece of work
+// (a save, a batch of a backup or a restore, a step of an upgrade), each
+// pause well within a second.
+constexpr int IdleInTransactionMs = 20000;
+
 // The keepalive settings of a socket as the system holds them.
 struct TKeepalive {
     bool on = false;

@@ -1,6 +1,7 @@
 #include "platform/dataset/rowmark.h"
 
 #include "platform/dataset/adoconnection.h"
+#include "platform/dataset/savetoken.h"
 #include "platform/shell/decimal.h"
 #include "platform/shell/typeddate.h"
 #include "platform/shell/typednumber.h"
@@ -73,13 +74,6 @@ QString Next(const QString &current, const QString &userCode, const QString &use
 bool Follows(const QString &stored, const QString &read)
 {
     return Count(stored) == Count(read) + 1;
-}
-
-bool IsMadeBy(const QString &mark, const QString &userCode)
-{
-    QString code = userCode;
-    code.replace(u'|', u'/');   // as Next writes it
-    return Count(mark) > 0 && !code.isEmpty() && part(mark, 1) == code;
 }
 
 QString DocChangedText(const QString &stored)
@@ -162,8 +156,22 @@ QString ClaimAs(TADOConnection &conn, const QString &table, const QString &keyCo
                 const QString &read, const QString &next, bool listRow)
 {
     const TBatchStatement claim = ClaimStatement(table, keyColumn, key, read, next);
-    if (conn.Execute(claim.sql, claim.params) > 0)
+    if (conn.Execute(claim.sql, claim.params) > 0) {
+        // The action's token goes with the change it claimed (savetoken.h).
+        SaveToken::NoteClaim(conn, table, key.toString());
         return {};
+    }
+    // The mark moved on: by an earlier send of this very action (its token
+    // is stored: done already, never another user's change), or by another
+    // user. One read says which, and the mark stored.
+    if (!SaveToken::Carried(conn).isEmpty()) {
+        const SaveToken::TClaimed claimed = SaveToken::ReadClaimed(conn, table, keyColumn, key);
+        if (!claimed.tokenNo.isEmpty())
+            throw SaveToken::TStoredAlready(claimed.tokenNo);
+        if (listRow)
+            return ListChangedText();
+        return claimed.stored.isEmpty() ? DocDeletedText() : DocChangedText(claimed.stored);
+    }
     if (listRow)
         return ListChangedText();
     const QString stored = Stored(conn, table, keyColumn, key);

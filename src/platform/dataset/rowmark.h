@@ -16,7 +16,9 @@
 // mark after the one it read stored knows the change is its own, and takes the
 // new mark without reading the row again (Follows). Any other mark means
 // another user came in between: the window keeps the old one, and its next
-// action is refused.
+// action is refused. After an action whose answer was lost the mark never
+// says whose the change was (workstations may share a user code): the
+// action's own token does (savetoken.h).
 //
 // The column is the program's own: no grid, list of columns, export or
 // default print layout shows it (IsMarkColumn).
@@ -66,10 +68,9 @@ QString MadeBy(const QString &userCode, const QString &userName, const QDateTime
 QString Next(const QString &current, const QString &madeBy);
 
 // True when stored is the mark right after read: one change since, a window's
-// own after a done action.
+// own after a done action (whose own it is says only the action's token:
+// savetoken.h).
 bool Follows(const QString &stored, const QString &read);
-// True when the mark names the user code as the one who made its change.
-bool IsMadeBy(const QString &mark, const QString &userCode);
 
 // "该单据已被<用户>于<时间>修改，请重新打开后再操作。" of the stored mark (the
 // clause with who and when only when the mark says it).
@@ -128,6 +129,11 @@ QString Claim(TADOConnection &conn, const QString &table, const QString &keyColu
 // statement is ClaimStatement's, so that a save may send it with its
 // transaction's start and read its answer here (TADOConnection::
 // BeginTransReadingAhead answers the same statement with the same values).
+// On a connection that carries an action's token (savetoken.h) a claim that
+// is done writes the token with it (SaveToken::NoteClaim); one refused
+// because the token is stored already (an earlier send of the same action
+// was done and moved the mark on) throws SaveToken::TStoredAlready instead of
+// naming a change: the caller answers the action as done.
 QString ClaimAs(TADOConnection &conn, const QString &table, const QString &keyColumn, const QVariant &key,
                 const QString &read, const QString &next, bool listRow = false);
 TBatchStatement ClaimStatement(const QString &table, const QString &keyColumn, const QVariant &key,

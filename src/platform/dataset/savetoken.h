@@ -1,20 +1,27 @@
 #pragma once
-// Save tokens: a new document is never stored twice because an answer was lost.
+// Save tokens: a save or an action whose answer was lost is found by a token
+// of its own, never by who made the change.
 //
-// When an add begins, the window draws a token (a UUID). The save that stores
-// the new document writes the token, in its own transaction, into a table of
-// its own (wwl_save_token: token, table, number, moment; the token unique),
-// so the token is stored exactly when the document is. After a save whose
-// result is not known (the answer lost after the commit went out), the
-// window looks the token up before it saves again or discards the input: a
-// stored token names the stored document.
+// Each add, each edit's save and each click that may write a document (作废,
+// 删除, 审核, 反审核, a window's own actions) carries a token (a UUID) drawn by
+// the window. Whatever the action writes, in its own transaction, it writes
+// the token with into a table of its own (wwl_save_token: token, table,
+// number, moment, user; the token unique), so the token is stored exactly
+// when the action's change is. After an action whose result is not known
+// (the answer lost after the commit went out), the window looks the token up
+// before it acts again: a stored token says the action was done, and names
+// its document; none says it was not, whoever changed the document since (a
+// second workstation of the same user code among them).
 //
-// The token goes with the save without passing through every routine: the
-// caller puts it on the connection that saves (TScope; on the application
-// server's path the session does so for the request that carries it), and
-// each save path notes the new document's table and number (Note) once it
-// has drawn the number, inside its transaction. Note writes nothing when the
-// connection carries no token (an edit, a save without a window's add).
+// The token goes with the action without passing through every routine: the
+// caller puts it on the connection that writes (TScope; on the application
+// server's path the session does so for the request that carries it). An add
+// notes its new document's table and number (Note) once it has drawn the
+// number; a change of a stored document notes it with the claim of its
+// change mark (rowmark.h: the claim is the one check every writer of a
+// document makes), the first claim of a transaction naming the document.
+// Nothing is written when the connection carries no token (the program's own
+// work outside the windows).
 // A token is a UUID of 36 characters: any other text is refused in words. A
 // token already stored by an earlier save is never stored again: that save
 // is rolled back and answered as saved, under the number of the document
@@ -27,6 +34,7 @@
 #include <QString>
 #include <QVariant>
 #include <optional>
+#include <utility>
 
 namespace SaveToken {
 
@@ -45,6 +53,8 @@ QString Refusal(const QVariant &sent);
 
 // The token conn carries while it lives (none: empty token), with the code
 // of the user who saves (stored with it: only that user finds it again).
+// Scopes nest: the one made last counts while it lives, and the one it hid
+// counts again after it (a click's token, and inside it the save's own).
 // Throws TDbError (Refusal) for a text that is no token.
 class TScope {
 public:
@@ -56,6 +66,7 @@ public:
 private:
     TADOConnection *m_conn;
     bool m_set;
+    std::optional<std::pair<QString, QString>> m_hidden;   // the token and user of the scope this one hides
 };
 
 // Thrown by Note when an earlier save stored the token for a document of the
@@ -80,6 +91,23 @@ QString Carried(const TADOConnection &conn);
 // Throws TDbError; TStoredAlready when an earlier save stored the token with
 // a document of this table (in words when it was another table's).
 void Note(TADOConnection &conn, const QString &table, const QString &number);
+// Writes the token conn carries with the document whose change mark the
+// transaction open on conn has just claimed (table, its number), unless the
+// token is stored already (by this transaction's first claim, or by an
+// earlier one of the same action): nothing is read, the row goes with the
+// transaction's next statement or its commit. Nothing when conn carries no
+// token. Throws TDbError.
+void NoteClaim(TADOConnection &conn, const QString &table, const QString &number);
+// The one read of a claim refused by a mark that moved on: the row's mark as
+// stored (empty: the row is gone) and the number stored under the token conn
+// carries, when the token is stored by an earlier send of the action (it was
+// done: its claim moved the mark; a token written by this transaction's own
+// earlier claim or add counts as none). Without a token: the mark alone.
+struct TClaimed {
+    QString stored;   // the row's mark (empty: gone)
+    QString tokenNo;  // the number the carried token is stored with (empty: none)
+};
+TClaimed ReadClaimed(TADOConnection &conn, const QString &table, const QString &keyColumn, const QVariant &key);
 // The read Note makes first, for a transaction that reads it ahead with its
 // start (TADOConnection::BeginTransReadingAhead); none when conn carries no token.
 std::optional<TBatchStatement> NoteReadAhead(const TADOConnection &conn);

@@ -330,7 +330,7 @@ void TDBGridEh::applyColumnsToViews()
             h->setSectionHidden(mc, true);
             continue;
         }
-        h->setSectionHidden(mc, !m_cols[g].Visible);
+        h->setSectionHidden(mc, !ColumnShown(g));
         if (h->sectionSize(mc) != m_cols[g].Width && m_cols[g].Width > 0)
             h->resizeSection(mc, m_cols[g].Width);
     }
@@ -418,7 +418,7 @@ QVector<int> TDBGridEh::VisibleColumns() const
 {
     QVector<int> out;
     for (int g : m_order)
-        if (m_cols[g].Visible && m_modelCol.value(g, -1) >= 0)
+        if (ColumnShown(g) && m_modelCol.value(g, -1) >= 0)
             out << g;
     return out;
 }
@@ -439,6 +439,27 @@ void TDBGridEh::SetColumnVisible(int col, bool visible)
         return;
     m_cols[col].Visible = visible;
     applyColumnsToViews();
+}
+
+void TDBGridEh::SetColumnWithheld(int col, bool withheld)
+{
+    if (col < 0 || col >= m_cols.size() || ColumnWithheld(col) == withheld)
+        return;
+    if (withheld)
+        m_withheld.insert(m_cols[col].FieldName);
+    else
+        m_withheld.remove(m_cols[col].FieldName);
+    applyColumnsToViews();
+}
+
+bool TDBGridEh::ColumnWithheld(int col) const
+{
+    return col >= 0 && col < m_cols.size() && m_withheld.contains(m_cols[col].FieldName);
+}
+
+bool TDBGridEh::ColumnShown(int col) const
+{
+    return col >= 0 && col < m_cols.size() && m_cols[col].Visible && !m_withheld.contains(m_cols[col].FieldName);
 }
 
 void TDBGridEh::SetColumnWidth(int col, int width)

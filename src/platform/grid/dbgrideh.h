@@ -83,7 +83,17 @@ public:
     QVector<int> ColumnOrder() const;                // every column, in display order
     QVector<int> VisibleColumns() const;             // shown columns, in display order
     void MoveColumn(int col, int position);          // position among all columns
+    // The user's own choice: kept in the layout store.
     void SetColumnVisible(int col, bool visible);
+    // A column the user's rights keep from view (a price, an amount): not
+    // shown, exported or printed whatever the user chose, and that choice
+    // (TColumnEh::Visible) stays as it was, so the layout store never keeps
+    // what one user's rights hid for the next user of the program's folder.
+    // Withheld by field name: a new SetColumns keeps it.
+    void SetColumnWithheld(int col, bool withheld);
+    bool ColumnWithheld(int col) const;
+    // Shown: the user's choice and no right withholding it.
+    bool ColumnShown(int col) const;
     void SetColumnWidth(int col, int width);
     int ColumnWidth(int col) const;
     void SetColumnTitle(int col, const QString &title);
@@ -216,10 +226,20 @@ public:
     TPrintDBGridEh *GridPrinter();
 
     // ---------------------------------------------------------------- layout store
-    // Keeps the layout in config.Ini under "<windowName>.<grid's objectName>":
-    // restored at once and written back when the grid is destroyed.
+    // Keeps the layout in config.Ini, restored at once and written back when
+    // the grid is destroyed. A layout is its user's own: the section
+    // "<windowName>.<grid's objectName>@<user's code>" (the code as
+    // LayoutOwner gives it when the storage is set, percent-encoded), or
+    // "<windowName>.<grid's objectName>" with no user logged in. A user
+    // without a layout of her own starts from the section without a user (a
+    // layout of the program's folder kept before layouts were per user), all
+    // but its hidden columns: which of them she hid herself it cannot say.
     void SetLayoutStorage(const QString &windowName, TGridStoredProps props = spAllProps);
     QString LayoutSection() const;
+    // Who the layouts belong to: the code of the user logged in (set once by
+    // the program's login state; none: no user).
+    static void SetLayoutOwner(std::function<QString()> owner);
+    static QString LayoutOwner();
     TGridStoredProps StoredProps() const { return m_storedProps; }
     bool SaveLayout(QString *error = nullptr) const;
     void RestoreLayout();
@@ -314,6 +334,8 @@ private:
     mutable QVector<QVector<int>> m_footerLeftOut;       // rows holding no number, [footer row][grid column]
 
     QString m_layoutWindow;
+    QString m_layoutUser;             // whose layout (LayoutOwner when the storage was set)
+    QSet<QString> m_withheld;         // fields the user's rights keep from view
     bool m_fitOnFirstData = false;
     bool m_fittedOnce = false;
     void maybeFitFirstData();

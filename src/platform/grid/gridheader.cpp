@@ -135,7 +135,7 @@ bool TGridHeader::anyGroup() const
     if (!m_grid)
         return false;
     for (int c = 0; c < m_grid->ColumnCount(); ++c)
-        if (m_grid->Column(c).Visible && !m_grid->ColumnGroup(c).isEmpty())
+        if (m_grid->ColumnShown(c) && !m_grid->ColumnGroup(c).isEmpty())
             return true;
     return false;
 }
@@ -147,7 +147,7 @@ int TGridHeader::textHeight() const
     if (m_grid) {
         const QFontMetrics fm = fontMetrics();
         for (int c = 0; c < m_grid->ColumnCount(); ++c) {
-            if (!m_grid->Column(c).Visible)
+            if (!m_grid->ColumnShown(c))
                 continue;
             const QStringList title = m_grid->ColumnTitleLines(c);
             lines = qMax(lines, int(title.size()));

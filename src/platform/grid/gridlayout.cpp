@@ -1,5 +1,6 @@
-// The grid's layout in config.Ini: one section per window and grid
-// ("<window>.<grid>"), keys named after the properties they keep:
+// The grid's layout in config.Ini: one section per window, grid and user
+// ("<window>.<grid>@<user>", or "<window>.<grid>" with no user), keys named
+// after the properties they keep:
 //   Columns.<field>.Visible, Columns.<field>.Width, Columns.Order (fields in
 //   display order), SortMarkers ("field:Down;field:Up" in marking order),
 //   Font.Name, Font.Size, FooterRowCount, FrozenCols, OddRowColor, Options,
@@ -12,6 +13,7 @@
 #include "platform/shell/shell.h"
 
 #include <QHash>
+#include <QUrl>
 #include <exception>
 
 namespace {
@@ -32,11 +34,28 @@ QString iniPath()
     return Shell::ProgramDir() + QStringLiteral("config.Ini");
 }
 
+std::function<QString()> &layoutOwner()
+{
+    static std::function<QString()> owner;
+    return owner;
+}
+
 } // namespace
+
+void TDBGridEh::SetLayoutOwner(std::function<QString()> owner)
+{
+    layoutOwner() = std::move(owner);
+}
+
+QString TDBGridEh::LayoutOwner()
+{
+    return layoutOwner() ? layoutOwner()().trimmed() : QString();
+}
 
 void TDBGridEh::SetLayoutStorage(const QString &windowName, TGridStoredProps props)
 {
     m_layoutWindow = windowName;
+    m_layoutUser = LayoutOwner();
     m_storedProps = props;
     if (!windowName.isEmpty())
         RestoreLayout();
@@ -44,7 +63,11 @@ void TDBGridEh::SetLayoutStorage(const QString &windowName, TGridStoredProps pro
 
 QString TDBGridEh::LayoutSection() const
 {
-    return m_layoutWindow + u'.' + objectName();
+    const QString shared = m_layoutWindow + u'.' + objectName();
+    if (m_layoutUser.isEmpty())
+        return shared;
+    // A code holding "]" or "=" stays one section name.
+    return shared + u'@' + QString::fromLatin1(QUrl::toPercentEncoding(m_layoutUser));
 }
 
 bool TDBGridEh::SaveLayout(QString *error) const
@@ -114,7 +137,10 @@ bool TDBGridEh::SaveLayout(QString *error) const
 
 bool TDBGridEh::HasStoredLayout() const
 {
-    return !m_layoutWindow.isEmpty() && TIniFile(iniPath()).SectionExists(LayoutSection());
+    if (m_layoutWindow.isEmpty())
+        return false;
+    const TIniFile ini(iniPath());
+    return ini.SectionExists(LayoutSection()) || ini.SectionExists(m_layoutWindow + u'.' + objectName());
 }
 
 void TDBGridEh::RestoreLayout()
@@ -122,9 +148,16 @@ void TDBGridEh::RestoreLayout()
     if (m_layoutWindow.isEmpty())
         return;
     const TIniFile ini(iniPath());
-    const QString section = LayoutSection();
-    if (!ini.SectionExists(section))
-        return;
+    QString section = LayoutSection();
+    // The folder's layout without a user, for a user with none of her own:
+    // its hidden columns are not hers.
+    bool othersHidden = false;
+    if (!ini.SectionExists(section)) {
+        section = m_layoutWindow + u'.' + objectName();
+        othersHidden = !m_layoutUser.isEmpty();
+        if (!ini.SectionExists(section))
+            return;
+    }
     QHash<QString, QString> values;
     for (const QString &key : ini.ReadSection(section))
         values.insert(key, ini.ReadString(section, key));
@@ -134,7 +167,7 @@ void TDBGridEh::RestoreLayout()
     for (TColumnEh &c : m_cols) {
         const QString vis = QStringLiteral("Columns.%1.Visible").arg(c.FieldName);
         const QString wid = QStringLiteral("Columns.%1.Width").arg(c.FieldName);
-        if ((p & spColumnVisible) && has(vis))
+        if ((p & spColumnVisible) && has(vis) && !othersHidden)
             c.Visible = values[vis] != QLatin1String("0");
         if ((p & spColumnWidth) && has(wid)) {
             const int w = values[wid].toInt();

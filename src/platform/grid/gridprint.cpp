@@ -4,6 +4,7 @@
 #include "platform/grid/gridformat.h"
 #include "platform/report/printtext.h"
 #include "platform/report/report.h"
+#include "platform/shell/shell.h"
 
 #include <QDir>
 
@@ -338,8 +339,19 @@ void TPrintDBGridEh::paintLines(QPainter &p, const TPlan &plan, int pageNo, doub
     }
 }
 
+bool TPrintDBGridEh::SaysNothingToPrint(QWidget *parent) const
+{
+    if (m_grid->RowCount() > 0)
+        return false;
+    Shell::Message(parent ? parent : m_grid->window(), Report::kNothingToPrintMsg, QStringLiteral("系统提示"),
+                   QMessageBox::Information);
+    return true;
+}
+
 void TPrintDBGridEh::Preview(QWidget *parent)
 {
+    if (SaysNothingToPrint(parent))
+        return;
     QPrinter printer(QPrinter::HighResolution);
     ApplyTo(&printer);
     QPrintPreviewDialog dlg(&printer, parent);
@@ -371,6 +383,8 @@ bool TPrintDBGridEh::WritePdf(const QString &file, QString *error)
 
 bool TPrintDBGridEh::Print(QWidget *parent)
 {
+    if (SaysNothingToPrint(parent))
+        return false;
     QPrinter printer(QPrinter::HighResolution);
     ApplyTo(&printer);
     QPrintDialog dlg(&printer, parent);

@@ -49,6 +49,9 @@ public:
     int PaintTo(QPrinter *printer);
     // The number of pages the grid takes on a printer with the current page settings.
     int PageCount(QPrinter *printer);
+    // A grid that shows no row has nothing to print: said in words
+    // (Report::kNothingToPrintMsg), and true. Preview and Print ask it first.
+    bool SaysNothingToPrint(QWidget *parent) const;
     // Qt's print preview, sized to the screen, with "导出PDF".
     void Preview(QWidget *parent = nullptr);
     // Writes the pages as a PDF file with the current page settings.

@@ -1,6 +1,7 @@
 #include "platform/remote/protocol.h"
 
 #include "platform/dataset/dberror.h"
+#include "platform/shell/ownfiles.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -14,6 +15,8 @@
 #include <cstring>
 #include <utility>
 
+#include <time.h>
+
 namespace Protocol {
 
 QString TooManyValuesText(qint64 maxValues)
@@ -26,34 +29,65 @@ QString ServerProcessFile(const QString &programDir, int port)
     return programDir + QStringLiteral("ZuvoServer-%1.pid").arg(port);
 }
 
-QString ServerHeartbeatFile(const QString &programDir, int port)
+QString ServerHeartbeatFile(qint64 pid)
 {
-    return programDir + QStringLiteral("ZuvoServer-%1.beat").arg(port);
+    const QString dir = Shell::RuntimeDir();
+    return dir.isEmpty() || pid <= 0 ? QString() : dir + QStringLiteral("ZuvoServer-%1.beat").arg(pid);
+}
+
+qint64 BeatClockMs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+bool THeartbeat::HungAt(qint64 nowMs) const
+{
+    if (pid <= 0 || inFlight <= 0 || oldestStartMs <= 0 || longestWaitMs <= 0)
+        return false;
+    // Still since the oldest request came, or since the last answer after it.
+    return nowMs - qMax(oldestStartMs, lastAnswerMs) > longestWaitMs;
 }
 
 QByteArray HeartbeatLine(const THeartbeat &beat)
 {
     // (Every line as long as every other: a line written over leaves nothing of the last.)
-    return QStringLiteral("%1 %2 %3\n")
+    return QStringLiteral("%1 %2 %3 %4 %5\n")
         .arg(beat.pid, 20)
-        .arg(beat.count, 20)
         .arg(beat.longestWaitMs, 20)
+        .arg(beat.inFlight, 20)
+        .arg(beat.oldestStartMs, 20)
+        .arg(beat.lastAnswerMs, 20)
         .toLatin1();
 }
 
 THeartbeat HeartbeatOf(const QByteArray &line)
 {
     const QList<QByteArray> parts = line.simplified().split(' ');
-    THeartbeat beat;
-    bool pidOk = false, countOk = false, waitOk = false;
-    if (parts.size() == 3) {
-        beat.pid = parts[0].toLongLong(&pidOk);
-        beat.count = parts[1].toULongLong(&countOk);
-        beat.longestWaitMs = parts[2].toLongLong(&waitOk);
+    if (parts.size() != 5)
+        return {};
+    qint64 v[5] = {};
+    for (int i = 0; i < 5; ++i) {
+        bool ok = false;
+        v[i] = parts[i].toLongLong(&ok);
+        if (!ok || v[i] < 0)
+            return {};
     }
-    if (!pidOk || !countOk || !waitOk || beat.pid <= 0 || beat.longestWaitMs <= 0)
+    const THeartbeat beat{v[0], v[1], v[2], v[3], v[4]};
+    if (beat.pid <= 0 || beat.longestWaitMs <= 0)
         return {};
     return beat;
+}
+
+THeartbeat ReadHeartbeat(qint64 pid)
+{
+    QByteArray line;
+    if (Shell::ReadSmallFile(ServerHeartbeatFile(pid), 256, &line) != Shell::TSmallFile::Read)
+        return {};
+    const THeartbeat beat = HeartbeatOf(line);
+    // Only that process's own (a file another process left under a reused id says nothing).
+    return beat.pid == pid ? beat : THeartbeat{};
 }
 
 bool IsBracketMethod(const QString &method)

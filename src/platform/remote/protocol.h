@@ -52,21 +52,38 @@ inline const QString Ping = QStringLiteral("ping");
 // known by the handle it opened then, never a process found by its port).
 QString ServerProcessFile(const QString &programDir, int port);
 
-// The file beside it in which that server keeps its heartbeat while it runs:
-// a count its accepting thread moves on twice a second, readable without a
-// request, with the server's process id and the longest wait the server
-// allows itself on a request (its own bound on the database: past it a
-// request is answered, or the server is hung). One line of fixed width,
-// written over in place.
-QString ServerHeartbeatFile(const QString &programDir, int port);
+// The file in which the application server process pid keeps its heartbeat
+// while it runs, in the user's own runtime folder (Shell::RuntimeDir; empty
+// where there is none): one file per server process, read by the program that
+// started it without a request. The heartbeat says what the server's clients
+// suffer: the requests it is answering now (how many, and when the oldest of
+// them came whole), when it last sent an answer or a part of one, and the
+// longest wait it allows itself on a request (its own bound on the database:
+// past it a request is answered). One line of fixed width, written over in
+// place as those change; the moments are the system's steady clock
+// (BeatClockMs), shared by every process of the machine.
+QString ServerHeartbeatFile(qint64 pid);
+// Milliseconds of the clock the heartbeat's moments are read on.
+qint64 BeatClockMs();
 struct THeartbeat {
     qint64 pid = 0;
-    quint64 count = 0;
     qint64 longestWaitMs = 0;
+    qint64 inFlight = 0;        // requests being answered
+    qint64 oldestStartMs = 0;   // when the oldest of them came (0: none)
+    qint64 lastAnswerMs = 0;    // when the server last answered, whole or in part (0: never)
+    // Hung at nowMs: a request has been in flight for longer than the
+    // longest wait, and nothing was answered meanwhile. A server whose
+    // listener alone stops is not hung by this, nor one that answers other
+    // requests while one of its own waits.
+    bool HungAt(qint64 nowMs) const;
 };
 QByteArray HeartbeatLine(const THeartbeat &beat);
 // The heartbeat a line holds (pid 0: none).
 THeartbeat HeartbeatOf(const QByteArray &line);
+// The heartbeat of the server process pid as its file holds it now (pid 0:
+// none, unreadable or not that process's), read without waiting: a file that
+// is no regular file (a pipe, a device) is refused unread.
+THeartbeat ReadHeartbeat(qint64 pid);
 
 // The methods that open (1), commit (2) and roll back (3) a save's bracket on the server.
 bool IsBracketMethod(const QString &method);

@@ -282,6 +282,8 @@ void TSocketConnection::fail(const QString &message, bool unreachable)
     if (unreachable && m_unreachedHook)
         m_unreachedHook(TUnreached::AppServer);
     TDbError e = unreachable ? TDbError::Unreachable(TUnreached::AppServer, message) : TDbError(message);
+    if (unknown)
+        ++m_unknownResults;
     throw e.SetResultUnknown(unknown);
 }
 
@@ -296,7 +298,10 @@ void TSocketConnection::refused(const QVariantMap &reply)
     e.SetUnreached(unreachedOf(reply));
     if (e.Unreached() != TUnreached::None && m_unreachedHook)
         m_unreachedHook(e.Unreached());
-    throw e.SetResultUnknown(reply.value(QStringLiteral("unknown")).toBool());
+    const bool unknown = reply.value(QStringLiteral("unknown")).toBool();
+    if (unknown)
+        ++m_unknownResults;
+    throw e.SetResultUnknown(unknown);
 }
 
 QVariantMap TSocketConnection::Request(const QString &op, QVariantMap body)
@@ -317,6 +322,7 @@ qint64 TSocketConnection::send(const QString &op, QVariantMap body)
     if (m_inHook)
         throw TDbError(QStringLiteral("应用服务器正在回答上一个请求，请稍后再试"));
     m_abandoned = false;
+    m_overdueWaited = false;
     m_writeSent = false;
     if (m_requestGate && op != Protocol::Op::Ping)
         m_requestGate();
@@ -362,10 +368,39 @@ qint64 TSocketConnection::send(const QString &op, QVariantMap body)
             continue;
         if (put == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
             fail(kDisconnected);
-        if (!waitFor(POLLOUT, remaining()))
+        if (m_abandoned)
             fail(kNoAnswer);
+        if (remaining() == 0) {
+            if (waitOverdue(POLLOUT))
+                clock.restart();
+            continue;
+        }
+        waitFor(POLLOUT, remaining());
     }
     return id;
+}
+
+bool TSocketConnection::waitOverdue(short events)
+{
+    bool waitOn = false;
+    if (m_overdueHook) {
+        try {
+            waitOn = m_overdueHook();
+        } catch (...) {
+        }
+    }
+    if (!waitOn) {
+        // A server that was paused and goes on has the request's whole time again.
+        if (std::exchange(m_overdueWaited, false))
+            return true;
+        fail(kNoAnswer);
+    }
+    m_overdueWaited = true;
+    // Past its time: a paused server is waited for a slice at a time, the
+    // wait hook told between them (it ends the wait when the program ends).
+    waitFor(events, kSliceMs);
+    waited();
+    return false;
 }
 
 qsizetype TSocketConnection::waitFrame()
@@ -387,8 +422,13 @@ qsizetype TSocketConnection::waitFrame()
             return length;
         if (!Connected())
             fail(kDisconnected);
-        if (remaining() == 0 || m_abandoned)
+        if (m_abandoned)
             fail(kNoAnswer);
+        if (remaining() == 0) {
+            if (waitOverdue(POLLIN))
+                clock.restart();
+            continue;
+        }
         waitFor(POLLIN, remaining());
     }
 }
@@ -492,6 +532,10 @@ void TSocketConnection::Call(const QString &method, QVariantList &args)
     const QVariantMap reply = Request(Protocol::Op::Call, request);
     if (m_replyLostHook && m_replyLostHook(method)) {
         Close();
+        ++m_unknownResults;
+        // As a connection that broke: the rest of the action reaches nothing.
+        if (m_unreachedHook)
+            m_unreachedHook(TUnreached::AppServer);
         throw TDbError::Unreachable(TUnreached::AppServer, QStringLiteral("应用服务器的回答丢失"))
             .SetResultUnknown();
     }
@@ -499,6 +543,8 @@ void TSocketConnection::Call(const QString &method, QVariantList &args)
     if (m_callUnreached != TUnreached::None && m_unreachedHook)
         m_unreachedHook(m_callUnreached);
     m_callUnknown = reply.value(QStringLiteral("unknown")).toBool();
+    if (m_callUnknown)
+        ++m_unknownResults;
     // Nothing but a whole argument list replaces the caller's.
     if (reply.value(QStringLiteral("args")).typeId() != QMetaType::QVariantList)
         throw TDbError(QStringLiteral("应用服务器的回答无法识别"));

@@ -76,6 +76,13 @@ public:
     // Called when a request ran out of time, before it fails (the server
     // may be hung: the program may end it before it says the result).
     void SetGaveUpHook(std::function<void()> hook) { m_gaveUpHook = std::move(hook); }
+    // Asked when a request's wait for the server (sending, or its answer)
+    // has run out of time, before it gives up: true keeps it waiting (the
+    // server is paused, its process stopped), asked again a tenth of a
+    // second later; once it says false again (the server goes on) the
+    // request has its whole time afresh. The wait hook still ends the wait
+    // when the program ends.
+    void SetOverdueHook(std::function<bool()> hook) { m_overdueHook = std::move(hook); }
     // True when a request failed because the server did not answer within
     // the reply timeout (the connection was dropped then), and no request
     // has been answered since.
@@ -87,10 +94,15 @@ public:
     // stands in the arguments), and whether a commit went without its answer.
     TUnreached LastCallUnreached() const { return m_callUnreached; }
     bool LastCallUnknown() const { return m_callUnknown; }
+    // How many requests that may have written failed with their result not
+    // known (the answer lost, or the server's commit went without its answer).
+    quint64 UnknownResults() const { return m_unknownResults; }
 
-    // The save token of a window's new document: every call carries it while
-    // it is set (empty: none), and the server's save writes it with the document.
+    // The token of a window's action (a save, a void, an audit, ...): every
+    // call carries it while it is set (empty: none), and the server's method
+    // writes it with the change it makes (platform/dataset/savetoken.h).
     void SetSaveToken(const QString &token) { m_saveToken = token; }
+    const QString &SaveToken() const { return m_saveToken; }
     // Tests: a call of a method for which the hook answers true loses its
     // answer after the server has done it (the connection is dropped; the
     // call fails as one without its answer, its result not known).
@@ -205,11 +217,19 @@ private:
     bool m_writeSent = false;     // a request that may write has gone out, its answer not yet in
     TUnreached m_callUnreached = TUnreached::None;
     bool m_callUnknown = false;
+    quint64 m_unknownResults = 0;
     QString m_saveToken;
     ReplyLostHook m_replyLostHook;
     UnreachedHook m_unreachedHook;
     std::function<void()> m_requestGate;
     std::function<void()> m_gaveUpHook;
+    std::function<bool()> m_overdueHook;
+    // The request's time ran out: it fails, unless the overdue hook keeps it
+    // waiting, a slice longer (events: what the socket is waited for); true
+    // when the hook, having kept it waiting, lets go (the server goes on):
+    // the request's time starts afresh.
+    bool waitOverdue(short events);
+    bool m_overdueWaited = false;   // the overdue hook kept the request waiting
 
     struct TGather {
         enum TState { Off, Armed, Opened, Sent };

@@ -350,15 +350,25 @@ bool holdsTogether(QChar c)
     return c.unicode() > 0x20 && c.unicode() < 0x7F;
 }
 
+// A Chinese character: a run of them is a word or a name («宏达五金厂», «该货品»),
+// which a line keeps together as it keeps a Latin word.
+bool isHan(QChar c)
+{
+    return c.script() == QChar::Script_Han;
+}
+
 // Where a line may begin: the line-break opportunities Qt finds, except inside
 // a run of holdsTogether characters (Qt offers one after the "1." of a text that
-// starts "1.0mm*1250").
+// starts "1.0mm*1250") and inside a run of Chinese characters (Qt offers one
+// between any two): a Chinese text breaks after its punctuation and at spaces.
 QVector<bool> breakOpportunities(const QString &s)
 {
     QVector<bool> at(s.size() + 1, false);
     QTextBoundaryFinder finder(QTextBoundaryFinder::Line, s);
-    for (qsizetype p = finder.toNextBoundary(); p > 0 && p < s.size(); p = finder.toNextBoundary())
-        at[p] = !(holdsTogether(s.at(p - 1)) && holdsTogether(s.at(p)));
+    for (qsizetype p = finder.toNextBoundary(); p > 0 && p < s.size(); p = finder.toNextBoundary()) {
+        const QChar before = s.at(p - 1), after = s.at(p);
+        at[p] = !(holdsTogether(before) && holdsTogether(after)) && !(isHan(before) && isHan(after));
+    }
     return at;
 }
 

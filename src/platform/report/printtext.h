@@ -41,8 +41,9 @@ void DrawPrintText(QPainter &painter, const QRectF &rect, int flags, const QStri
 double PrintTextHeight(const QFont &font, QPaintDevice *device, double width, const QString &text, bool wrap);
 // The lines DrawPrintText breaks the text into in that width. A line breaks
 // where Unicode allows, but never inside a run of Latin letters, digits and
-// signs (a code, a number, a date, a size such as "1.0mm*1250"), unless the run
-// alone is wider than the line.
+// signs (a code, a number, a date, a size such as "1.0mm*1250") nor inside a
+// run of Chinese characters (a name, a word: a Chinese text breaks after its
+// punctuation and at spaces), unless the run alone is wider than the line.
 QStringList PrintTextLines(const QFont &font, QPaintDevice *device, double width, const QString &text);
 // The least type a text shrinks to so that its codes, numbers and dates stay on one line.
 inline constexpr double kLeastFittingPoints = 6;

@@ -22,6 +22,10 @@ inline const QString kUnreadableTemplateMsg = QStringLiteral("报表模板文件
 inline const QString kSaveTemplateFailedMsg = QStringLiteral("报表模板保存失败：%1");
 inline const QString kNoPrinterInfo = QStringLiteral("没有可用的打印机");
 inline const QString kPrintCancelledInfo = QStringLiteral("已取消打印");
+// A print with nothing to print says so (caption "系统提示") and makes no job:
+// a document window with no document shown, a list or report with no rows.
+inline const QString kNothingToPrintDocMsg = QStringLiteral("没有可打印的单据。");
+inline const QString kNothingToPrintMsg = QStringLiteral("没有可打印的数据。");
 // "导出PDF" names the file it wrote.
 inline const QString kPdfSavedMsg = QStringLiteral("文件已保存：%1");
 

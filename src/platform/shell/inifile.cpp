@@ -1,11 +1,26 @@
 #include "platform/shell/inifile.h"
 
+#include "platform/shell/ownfiles.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QDir>
 #include <QSaveFile>
 #include <QTextStream>
 #include <stdexcept>
+
+namespace {
+
+// A settings file is read whole without waiting: a pipe, a device or a
+// folder in its place (a shared program folder) reads as no file, never as
+// a wait (Shell::ReadSmallFile).
+bool readWhole(const QString &file, QByteArray *data)
+{
+    constexpr qsizetype kCap = 64 * 1024 * 1024;
+    return Shell::ReadSmallFile(file, kCap, data) == Shell::TSmallFile::Read;
+}
+
+} // namespace
 
 TIniFile::TIniFile(QString fileName) : m_fileName(std::move(fileName)) {}
 
@@ -20,10 +35,10 @@ int TIniFile::findSection(const QVector<Section> &s, const QString &name)
 QVector<TIniFile::Section> TIniFile::load() const
 {
     QVector<Section> sections;
-    QFile f(m_fileName);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+    QByteArray data;
+    if (!readWhole(m_fileName, &data))
         return sections;
-    const QString text = QString::fromUtf8(f.readAll());
+    const QString text = QString::fromUtf8(data);
     Section *current = nullptr;
     const QStringList lines = text.split('\n');
     for (QString line : lines) {
@@ -63,10 +78,10 @@ QVector<TIniFile::Section> TIniFile::load() const
 
 QStringList TIniFile::lines() const
 {
-    QFile f(m_fileName);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+    QByteArray data;
+    if (!readWhole(m_fileName, &data))
         return {};
-    QStringList out = QString::fromUtf8(f.readAll()).split('\n');
+    QStringList out = QString::fromUtf8(data).split('\n');
     for (QString &line : out)
         if (line.endsWith('\r'))
             line.chop(1);
@@ -82,11 +97,8 @@ void TIniFile::saveLines(const QStringList &lines) const
         out += line.toUtf8() + '\n';
     // A file that already says this is left alone: a save is flushed to the
     // disk, which a login (writing the name it remembers) would wait for.
-    {
-        QFile current(m_fileName);
-        if (current.open(QIODevice::ReadOnly) && current.size() == out.size() && current.readAll() == out)
-            return;
-    }
+    if (QByteArray current; readWhole(m_fileName, &current) && current == out)
+        return;
     const QFileInfo info(m_fileName);
     QDir().mkpath(info.absolutePath());
     QSaveFile f(m_fileName);   // keeps an existing file's permissions

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -19,9 +20,14 @@ namespace InputGate {
 
 namespace {
 
-// The user's input: what the window system delivers as the user's doing.
+// The user's input: what the window system delivers as the user's doing, and
+// the input method's text however it comes (an input method's plugin hands
+// its commits and half-typed words to the focus widget as events it sends
+// itself, never through the window system).
 bool isUserInput(const QEvent *e)
 {
+    if (e->type() == QEvent::InputMethod)
+        return true;
     if (!e->spontaneous())
         return false;
     switch (e->type()) {
@@ -97,6 +103,11 @@ public:
     QPointer<QWidget> modalAtClose;
     // Where input-method text was dropped during the wait (none: nowhere).
     QPointer<QObject> inputMethodDropped;
+    // Where the input method shows a half-typed word now, as its last event
+    // (delivered, kept or dropped) left it (none: no word is being typed).
+    QPointer<QObject> composing;
+    // The gate sends an event of its own: it passes.
+    bool sending = false;
 
     void ScheduleRelease()
     {
@@ -115,20 +126,29 @@ public:
         while (depth == 0 && !kept.empty()) {
             TKept k = std::move(kept.front());
             kept.erase(kept.begin());
-            if (k.receiver)
+            if (k.receiver) {
+                const QScopedValueRollback own(sending, true);
                 QCoreApplication::sendEvent(k.receiver, k.event.get());
+            }
         }
     }
 
-    // A half-typed word the dropped text left in the box goes, and the input
-    // method starts its next word afresh.
+    // A half-typed word the dropped text left in the box goes, or the word
+    // still being typed when the wait began, and the input method starts its
+    // next word afresh (QInputMethod::reset: it drops the word it was
+    // composing), so that no word typed before the wait joins one typed after.
     void BringInputMethodInStep()
     {
-        const QPointer<QObject> target = std::exchange(inputMethodDropped, nullptr);
+        QPointer<QObject> target = std::exchange(inputMethodDropped, nullptr);
+        if (const QPointer<QObject> word = std::exchange(composing, nullptr); !target)
+            target = word;
         if (!target)
             return;
-        QInputMethodEvent clear;
-        QCoreApplication::sendEvent(target, &clear);
+        {
+            const QScopedValueRollback own(sending, true);
+            QInputMethodEvent clear;
+            QCoreApplication::sendEvent(target, &clear);
+        }
         if (QInputMethod *im = QGuiApplication::inputMethod())
             im->reset();
     }
@@ -136,9 +156,11 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (!isUserInput(event))
+        if (sending || !isUserInput(event))
             return false;
         const QEvent::Type type = event->type();
+        if (type == QEvent::InputMethod)
+            composing = static_cast<QInputMethodEvent *>(event)->preeditString().isEmpty() ? nullptr : watched;
         const bool gated = depth > 0 || flushing;
         const Qt::MouseButton button =
             isPress(type) || isRelease(type) ? static_cast<QMouseEvent *>(event)->button() : Qt::NoButton;
@@ -154,6 +176,18 @@ protected:
         if (!flushing && toBoxShownSince(watched)) {
             note(type, button);
             return false;
+        }
+        if (!flushing && keeping && type == QEvent::InputMethod) {
+            // The input method's text is kept as it was committed; the
+            // half-typed word it shows meanwhile is not (a word still being
+            // typed is cleared when the wait is over, Open).
+            const QString commit = static_cast<QInputMethodEvent *>(event)->commitString();
+            if (!commit.isEmpty()) {
+                auto text = std::make_unique<QInputMethodEvent>();
+                text->setCommitString(commit);
+                kept.push_back(TKept{watched, std::move(text)});
+            }
+            return true;
         }
         if (!flushing && keeping && isTyping(type)) {
             kept.push_back(TKept{watched, std::unique_ptr<QEvent>(event->clone())});
@@ -235,12 +269,20 @@ void Open()
     if (!onWindowThread())
         return;
     TGate &g = TGate::Instance();
-    if (g.depth <= 0 || --g.depth > 0)
+    if (g.depth <= 0)
         return;
-    g.keeping = false;
+    // Still closed: what the input method gives back as it is reset (one
+    // commits the word it was composing) is dropped with the rest.
+    if (g.depth == 1) {
+        g.keeping = false;
+        g.BringInputMethodInStep();
+        g.inputMethodDropped = nullptr;
+        g.composing = nullptr;
+    }
+    if (--g.depth > 0)
+        return;
     g.modalAtClose = nullptr;
     g.waited = true;
-    g.BringInputMethodInStep();
     g.ScheduleRelease();
 }
 

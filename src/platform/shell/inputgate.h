@@ -8,9 +8,14 @@
 // input method's commit) typed before the notice showed (the wait's first
 // second, handled as the notice shows) are kept as type-ahead and delivered
 // once the wait is over, unless a box shows first: a box discards the input
-// queued before it. Text of the input method dropped during a wait leaves the
-// input method in step: the box it was typed into shows no half-typed word
-// and the input method starts its next word afresh.
+// queued before it. The input method's text is looked at however it comes:
+// its plugin hands it to the focus widget with events the program receives
+// as sent, not from the window system. Of what it gives before the notice the
+// committed text is kept; a word still being typed during the wait is cleared
+// when it is over, and the input method reset (QInputMethod::reset), so that
+// it never joins the word typed after the wait. Text of the input method dropped
+// during a wait leaves the input method in step: the box it was typed into
+// shows no half-typed word and the input method starts its next word afresh.
 // Passing still, while the gate is closed:
 // - the release of a mouse button whose press was delivered before (a button
 //   is not left drawn down, a grid not left selecting as the mouse moves);

@@ -257,17 +257,33 @@ namespace {
 const char *const OwnTipProperty = "ownToolTip";
 
 template <class C>
-void enableWithReason(C *control, bool enabled, const QString &why)
+QString ownTip(C *control)
 {
-    if (!control)
-        return;
     QVariant own = control->property(OwnTipProperty);
     if (!own.isValid()) {
         own = control->toolTip();
         control->setProperty(OwnTipProperty, own);
     }
+    return own.toString();
+}
+
+template <class C>
+void enableWithReason(C *control, bool enabled, const QString &why)
+{
+    if (!control)
+        return;
+    const QString own = ownTip(control);
     control->setEnabled(enabled);
-    control->setToolTip(enabled || why.isEmpty() ? own.toString() : why);
+    control->setToolTip(enabled || why.isEmpty() ? own : why);
+}
+
+template <class C>
+void tipWithReason(C *control, bool refused, const QString &why)
+{
+    if (!control)
+        return;
+    const QString own = ownTip(control);
+    control->setToolTip(!refused || why.isEmpty() ? own : why);
 }
 } // namespace
 
@@ -282,6 +298,21 @@ void EnableWithReason(QAction *action, bool enabled, const QString &why)
         return;
     enableWithReason(action, enabled, why);
     // A menu shows its items' tool tips only when asked to.
+    for (QObject *o : action->associatedObjects())
+        if (auto *menu = qobject_cast<QMenu *>(o))
+            menu->setToolTipsVisible(true);
+}
+
+void TipWithReason(QWidget *control, bool refused, const QString &why)
+{
+    tipWithReason(control, refused, why);
+}
+
+void TipWithReason(QAction *action, bool refused, const QString &why)
+{
+    if (!action)
+        return;
+    tipWithReason(action, refused, why);
     for (QObject *o : action->associatedObjects())
         if (auto *menu = qobject_cast<QMenu *>(o))
             menu->setToolTipsVisible(true);

@@ -77,6 +77,11 @@ void EnableWithReason(QWidget *control, bool enabled, const QString &why);
 void EnableWithReason(QAction *action, bool enabled, const QString &why);
 // The reason of a control that the user's rights keep from use: "您没有<right>权限，请联系管理员。"
 QString NoRightReason(const QString &right);
+// A control left as it is (enabled or not) whose action a rule refuses at
+// the click: refused, its tip says why; otherwise its own tool tip (the same
+// one EnableWithReason keeps).
+void TipWithReason(QWidget *control, bool refused, const QString &why);
+void TipWithReason(QAction *action, bool refused, const QString &why);
 
 // The room the desktop gives a top-level window: the free part of its screen
 // (QScreen::availableGeometry, the desktop's panels left out) and the size a

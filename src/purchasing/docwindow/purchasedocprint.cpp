@@ -42,7 +42,7 @@ void TPurchaseDocWindow::NPrAClick()
 
 void TPurchaseDocWindow::NPrCClick()
 {
-    if (!openPrintData())
+    if (SaysNothingToPrint({CDT}, {u"TOP"_s}, this) || !openPrintData())
         return;
     PrintDirect(UnpricedTemplateName(m_consts.FuncId()), {CDT, CDM, fm_data->QueryPrintOther, fm_data->QueryPrintComp},
                 {u"TOP"_s, u"Main"_s, u"OtherDanJuName"_s, u"OtherDanJuNameComp"_s}, AuditPrintVariables(),

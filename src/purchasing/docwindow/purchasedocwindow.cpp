@@ -141,14 +141,13 @@ void TPurchaseDocWindow::buildUi()
     QLineEdit *deposit = m_header.AddNumberEdit(u"DinJin"_s, u"预交订金"_s);
     bindEdit(u"DinJin"_s, deposit);
     bottom->addWidget(deposit);
+    // Two pick boxes, each saying how it is filled as every pick box does.
     bottom->addWidget(new QLabel(u"付款方式"_s, PaneDiBu));
-    bottom->addWidget(addEdit(u"fkbz"_s, true), 1);
     BitBtnfkid = m_header.Dots(u"BitBtnfkid"_s, this, &TPurchaseDocWindow::BitBtnfkidClick, PaneDiBu);
-    bottom->addWidget(BitBtnfkid);
+    bottom->addWidget(m_header.Pair(addEdit(u"fkbz"_s, true), BitBtnfkid, nullptr, 1, 0, PaneDiBu), 1);
     bottom->addWidget(new QLabel(u"交货方式"_s, PaneDiBu));
-    bottom->addWidget(addEdit(u"shbz"_s, true), 1);
     BitBtnshid = m_header.Dots(u"BitBtnshid"_s, this, &TPurchaseDocWindow::BitBtnshidClick, PaneDiBu);
-    bottom->addWidget(BitBtnshid);
+    bottom->addWidget(m_header.Pair(addEdit(u"shbz"_s, true), BitBtnshid, nullptr, 1, 0, PaneDiBu), 1);
     addEdit(u"fkid"_s, true, true);
     addEdit(u"shid"_s, true, true);
     layout->addWidget(PaneDiBu);
@@ -391,30 +390,14 @@ void TPurchaseDocWindow::FormShow()
     LoadBrowseList();
 }
 
-// Prices and amounts the user may not see stay hidden in the grid; the
-// visibility the user chose is put back before the grid keeps its layout.
+// Prices and amounts the user may not see are withheld from the grid; the
+// visibility the user chose is what the grid keeps in its layout.
 void TPurchaseDocWindow::applyPriceRights()
 {
-    auto hide = [this](const char *field) {
-        const int c = DBGridEh1->ColumnByField(L(field));
-        if (c < 0)
-            return;
-        m_hiddenByRights.append({c, DBGridEh1->Column(c).Visible});
-        DBGridEh1->SetColumnVisible(c, false);
-    };
-    if (RightRefuses(m_rights.JJ))
-        for (const char *f : PriceFields)
-            hide(f);
-    if (RightRefuses(m_rights.JE))
-        for (const char *f : AmountFields)
-            hide(f);
-}
-
-void TPurchaseDocWindow::restoreColumnVisibility()
-{
-    for (const auto &[col, visible] : std::as_const(m_hiddenByRights))
-        DBGridEh1->SetColumnVisible(col, visible);
-    m_hiddenByRights.clear();
+    for (const char *f : PriceFields)
+        DBGridEh1->SetColumnWithheld(DBGridEh1->ColumnByField(L(f)), RightRefuses(m_rights.JJ));
+    for (const char *f : AmountFields)
+        DBGridEh1->SetColumnWithheld(DBGridEh1->ColumnByField(L(f)), RightRefuses(m_rights.JE));
 }
 
 void TPurchaseDocWindow::FormClose()
@@ -423,7 +406,6 @@ void TPurchaseDocWindow::FormClose()
     GoodsPick::Unregister(m_consts.ReceivingCode, this);
     if (PurchaseDocs::OpenTarget(FuncId()) == this)
         PurchaseDocs::SetOpenTarget(FuncId(), nullptr);
-    restoreColumnVisibility();
     CDT->Close();
     CDM->Close();
     m_editing = false;
@@ -999,9 +981,6 @@ void TPurchaseDocWindow::ShenHeNoClick()
 
 void TPurchaseDocWindow::N4Click()
 {
+    // Columns withheld for want of the price or amount right are not offered there.
     ShowGridSettingsLite(DBGridEh1);
-    // Columns hidden for want of the price or amount right stay hidden,
-    // whatever the dialog let the user tick.
-    for (const auto &hidden : std::as_const(m_hiddenByRights))
-        DBGridEh1->SetColumnVisible(hidden.first, false);
 }

@@ -155,12 +155,10 @@ private:
     void applyPriceRights();
     bool linesAccepted();
     void showSettledFlags(const QString &field, const QVariant &value);
-    void restoreColumnVisibility();
     bool openPrintData();
 
     const TDocKindConsts &m_consts;
     TLocalProvider *m_headerProvider = nullptr;
     TLocalProvider *m_linesProvider = nullptr;
-    QVector<QPair<int, bool>> m_hiddenByRights;   // grid column, visibility before hiding
     bool m_showingHeader = false;
 };

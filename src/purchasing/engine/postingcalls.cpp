@@ -10,6 +10,7 @@
 #include "platform/dataset/docnumber.h"
 #include "platform/dataset/provider.h"
 #include "platform/dataset/rowmark.h"
+#include "platform/dataset/savetoken.h"
 
 #include <QDate>
 
@@ -275,12 +276,18 @@ TSaveResult PostAudit(TADOConnection &conn, TPurchaseDocKind kind, const QString
         QList<TBatchAnswer> answers;
         TTransaction tx(conn, first, &answers);
         if (readMark && answers.value(0).affected <= 0) {
-            // Rolled back; said as the document stands now.
-            const QString stored = RowMark::Stored(conn, L(d.headerTable), L(d.key), number);
-            return TSaveResult::Refuse(stored.isEmpty() ? RowMark::DocDeletedText() : RowMark::DocChangedText(stored));
+            // Rolled back; said as the document stands now, unless an
+            // earlier send of this very audit was done (its token is stored).
+            const SaveToken::TClaimed claimed = SaveToken::ReadClaimed(conn, L(d.headerTable), L(d.key), number);
+            if (!claimed.tokenNo.isEmpty())
+                return TSaveResult::Ok(number);
+            return TSaveResult::Refuse(claimed.stored.isEmpty() ? RowMark::DocDeletedText()
+                                                                : RowMark::DocChangedText(claimed.stored));
         }
         if (answers.value(first.size() - 1).affected == 0)
             return TSaveResult::Refuse();   // its state says no: the claim rolls back with it
+        if (readMark)
+            SaveToken::NoteClaim(conn, L(d.headerTable), number);   // the click's token, with the audit
         for (const TBatchStatement &w : alsoWrite)
             conn.ExecuteLater(w.sql, w.params);   // with the commit
         tx.Commit();

@@ -1166,6 +1166,8 @@ TSaveResult PostVoidDelete(TADOConnection &conn, const TVoidDeleteRequest &reque
         tx.Commit();
     } catch (const TPostRefusal &e) {
         return TSaveResult::Refuse(e.Message());
+    } catch (const SaveToken::TStoredAlready &) {
+        return TSaveResult::Ok();   // an earlier send of this very void was done (its token is stored)
     } catch (const TDbError &e) {
         return TSaveResult::Failure(e);
     } catch (const std::exception &e) {

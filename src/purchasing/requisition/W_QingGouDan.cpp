@@ -585,20 +585,13 @@ TSaveResult TW_QG::SendVoidOrDelete()
     return callServer(m_action);
 }
 
-// A void or delete without an answer: the requisition as stored now tells
-// whether it was done (GetDocState reads "N", "N" when it cannot read, which
-// is neither void nor gone).
+// A void or delete without an answer: the click's own token tells whether
+// it was done (the shell's lookup), never the state another user may have
+// given the requisition meanwhile; done, it is logged as a done one is.
 TSaveResult TW_QG::FindOutLost(const TSaveResult &failed)
 {
     const QString no = Number();
-    if (no.isEmpty() || no == Placeholder)
-        return failed;
-    QString zt, zf;
-    GetDocState(u"zt"_s, u"zf"_s, MasterTable, KeyField, no, zt, zf);
-    const bool done = m_sent == QgAction::Void     ? zf.trimmed() == u"Y"_s
-                    : m_sent == QgAction::Delete ? zt.isEmpty() && zf.isEmpty()
-                                                 : false;
-    if (!done)
+    if (no.isEmpty() || no == Placeholder || !TServerDocWindow::FindOutLost(failed))
         return failed;
     m_last = TSaveResult::Ok(no);
     WriteSystemLog(Title, m_openTime, actionCaption(m_sent), no);

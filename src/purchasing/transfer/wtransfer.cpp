@@ -271,7 +271,7 @@ void TTransferLineForm::FormShow()
         prices = false;
     }
     for (const char *f : {"JJ", "jj2", "jj3"})
-        DBGridEh1->SetColumnVisible(DBGridEh1->ColumnByField(QLatin1String(f)), prices);
+        DBGridEh1->SetColumnWithheld(DBGridEh1->ColumnByField(QLatin1String(f)), !prices);
     LoadSourceLines();
     updateTakeButton();
 }
