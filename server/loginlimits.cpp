@@ -218,6 +218,21 @@ TLoginLimits::TVerdict TLoginLimits::Screen(const QString &codeText, const QStri
     const QByteArray addressKey = AddressKey(addressText).toUtf8();
     const auto c = m_codes.constFind(codeKey(codeText));
     const bool known = c != m_codes.cend();
+    const QByteArray delay = delayKey(addressKey, codeText, known);
+    const auto d = m_delays.constFind(delay);
+    const bool putOffNow = d != m_delays.cend() && d->nextAllowed > at;
+    if (known && locked(*c, at)) {
+        // The lock is what the hello is told, the longer wait, also where its
+        // address is put off for the code besides. (A token this server has not
+        // seen may be one of the code's: read once in a while, never for an
+        // address put off.)
+        if (!putOffNow && !tokenHash.isEmpty() && (c->tokensRead < 0 || at - c->tokensRead >= TokenReadMs))
+            return TVerdict::Check;
+        if (!putOffNow)
+            putOff(delay, at);
+        retry = freedIn(c->failures, windowStart(at), qint64(m_config.lockoutWindowMinutes) * 60 * 1000, at);
+        return refuse(TVerdict::CodeLocked);
+    }
     if (known && within(c->good, goodSince) >= m_config.goodLoginsPerCode) {
         retry = freedIn(c->good, goodSince, GoodWindowMs, at);
         return refuse(TVerdict::CodeRate);
@@ -232,18 +247,9 @@ TLoginLimits::TVerdict TLoginLimits::Screen(const QString &codeText, const QStri
             return refuse(TVerdict::TooFrequent);
         }
     }
-    if (const auto d = m_delays.constFind(delayKey(addressKey, codeText, known));
-        d != m_delays.cend() && d->nextAllowed > at) {
+    if (putOffNow) {
         retry = d->nextAllowed - at;
         return refuse(TVerdict::TooFrequent);
-    }
-    if (known && locked(*c, at)) {
-        // (A token this server has not seen may be one of the code's: read once in a while.)
-        if (!tokenHash.isEmpty() && (c->tokensRead < 0 || at - c->tokensRead >= TokenReadMs))
-            return TVerdict::Check;
-        putOff(delayKey(addressKey, codeText, true), at);
-        retry = freedIn(c->failures, windowStart(at), qint64(m_config.lockoutWindowMinutes) * 60 * 1000, at);
-        return refuse(TVerdict::CodeLocked);
     }
     return TVerdict::Check;
 }

@@ -24,7 +24,8 @@
 // each failure of the two within the window, up to LoginDelayMaxMs); a
 // colleague's code at the same address is not put off by it. Codes the users
 // table does not hold count as one code of the address. A hello refused for a
-// locked code puts its address's next attempts for it off alike. At most
+// locked code puts its address's next attempts for it off alike (those are
+// told the lock while it lasts, the longer wait). At most
 // ChecksPerAddress attempts of an address are checked at a time. When a table
 // is full, the entries counting least (no check running, the oldest
 // activity) make room: a new address is never refused because other addresses
@@ -110,14 +111,15 @@ public:
     void KnownCodes(const QStringList &codes);
     // Before anything of a hello is read. With a token seen valid
     // (TokenSeenValid): TokenRate when the token has had its good logins of
-    // the minute, else Check. Without one: CodeRate or AddressRate when the
-    // code or the address has had its good logins of the minute; CodeLocked
-    // when the code is over its wrong passwords (the address put off for it;
-    // but Check when the hello carries a token and the code's tokens are due
-    // to be read again: TokenReadDue); TooFrequent when the address is put
-    // off for the code (the codes the users table does not hold: for all of
-    // them) or has its checks running. Nothing is taken. *retryMs (when
-    // given): when a refused one may be tried again.
+    // the minute, else Check. Without one: CodeLocked when the code is over
+    // its wrong passwords, whatever else holds the hello back (the address
+    // put off for the code, unless it is already; but Check when the hello
+    // carries a token, the address is not put off and the code's tokens are
+    // due to be read again: TokenReadDue); CodeRate or AddressRate when the
+    // code or the address has had its good logins of the minute; TooFrequent
+    // when the address is put off for the code (the codes the users table
+    // does not hold: for all of them) or has its checks running. Nothing is
+    // taken. *retryMs (when given): when a refused one may be tried again.
     TVerdict Screen(const QString &code, const QString &address, const QString &tokenHash, qint64 *retryMs = nullptr);
     // A hello without a valid token: whether its password is checked; known
     // says whether the users table holds the code. A checked one holds a place

@@ -494,9 +494,18 @@ void TestLoginLimits::lockedCodeRefusedUnread()
     QVERIFY(limits.Locked(QStringLiteral("L1")));
     const QString attacker = QStringLiteral("10.7.2.1");
     QVERIFY(limits.Screen(QStringLiteral("L1"), attacker, QString()) == TVerdict::CodeLocked);
-    QVERIFY(limits.Screen(QStringLiteral("L1"), attacker, QString()) == TVerdict::TooFrequent);
-    // A random token: let on once to have the code's tokens read, then refused unread till TokenReadMs has passed.
+    // Put off for the code, the address is told the lock all the same (the longer wait, when the
+    // window lets the oldest failure go), and a token this server has not seen is refused from it
+    // unread, though the code's tokens are due to be read: the put-off holds. A colleague's code
+    // at the address is checked.
+    qint64 retry = 0;
+    QVERIFY(limits.Screen(QStringLiteral("L1"), attacker, QString(), &retry) == TVerdict::CodeLocked);
+    QCOMPARE(retry, qint64(config.lockoutWindowMinutes) * 60 * 1000);
     const QString random = LoginToken::Hash(LoginToken::New());
+    QVERIFY(limits.Screen(QStringLiteral("L1"), attacker, random) == TVerdict::CodeLocked);
+    QVERIFY(limits.Screen(QStringLiteral("L2"), attacker, QString()) == TVerdict::Check);
+    // A random token from elsewhere: let on once to have the code's tokens read, then refused
+    // unread till TokenReadMs has passed.
     const QString elsewhere = QStringLiteral("10.7.3.1");
     QVERIFY(limits.Screen(QStringLiteral("L1"), elsewhere, random) == TVerdict::Check);
     QVERIFY(limits.TokenReadDue(QStringLiteral("L1")));

@@ -303,7 +303,12 @@ void TestServerLimits::consoleEndedFromOutside()
     const QStringList more = account ? consoleAccount() : QStringList();
     constexpr int kHoldMs = 800;
     constexpr int kStatementMs = 10000;
-    auto server = start(more, {QStringLiteral("writeHold=%1").arg(kHoldMs), QStringLiteral("statement=%1").arg(bracket ? kStatementMs : 1500)});
+    // (The server checks the console's account within its statement limit, as it
+    // starts and before a statement while the check has not passed: with an
+    // account, the limit leaves that check room on a loaded machine, and a query
+    // that lifted its own limit would be ended at it.)
+    const int statementMs = bracket || account ? kStatementMs : 1500;
+    auto server = start(more, {QStringLiteral("writeHold=%1").arg(kHoldMs), QStringLiteral("statement=%1").arg(statementMs)});
     QVERIFY2(server->Port() != 0, "the server process did not start");
     auto console = clientOf(server->Port(), kSupervisor, kPassword);
     QVERIFY(console->LoggedIn());
@@ -322,7 +327,7 @@ void TestServerLimits::consoleEndedFromOutside()
     QVERIFY2(saveGoods(*other, QStringLiteral("SQ9"), &why), qPrintable(why));
     run.join();
     qInfo("the console's statement ended after %lld ms", t.elapsed());
-    QVERIFY2(heard.contains(answer), qPrintable(heard));
+    QVERIFY2(heard.contains(answer), qPrintable(heard + QLatin1Char('\n') + server->Log()));
     if (bracket)   // ended by the hold, long before the statement's own limit
         QVERIFY2(t.elapsed() < kStatementMs, qPrintable(QString::number(t.elapsed())));
     QCOMPARE(typedAnswer(*console, QStringLiteral("select count(*) from wwl_main"), true), QString());
