@@ -577,7 +577,7 @@ void TestServerFiles::heartbeatSaysRequestsInFlight()
     std::atomic<bool> taken{false};
     TAppServer server(m_file);
     server.SetConfig(TServerConfig());
-    server.SetRequestHook([&hold, &taken] {
+    server.SetRequestHook([&hold, &taken](const QVariantMap &) {
         taken = true;
         while (hold.load())
             QThread::msleep(10);
