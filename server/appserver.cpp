@@ -1029,7 +1029,7 @@ bool TAppServer::KeepHeartbeatIn(const QString &file)
     return d->listener && d->shared.heartbeat.KeepIn(file);
 }
 
-void TAppServer::SetRequestHook(std::function<void()> hook)
+void TAppServer::SetRequestHook(std::function<void(const QVariantMap &request)> hook)
 {
     d->shared.requestHook = std::move(hook);
 }

@@ -27,6 +27,7 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 #include <functional>
 #include <memory>
 
@@ -81,9 +82,9 @@ public:
     Protocol::THeartbeat Heartbeat() const;
     bool KeepHeartbeatIn(const QString &file);
     // Tests: called on a session's thread as each request of a logged-in
-    // client is taken up (in flight already), before it is answered; set
-    // before Listen, on the test's own server (none by default).
-    void SetRequestHook(std::function<void()> hook);
+    // client is taken up (in flight already), before it is answered, with the
+    // request; set before Listen, on the test's own server (none by default).
+    void SetRequestHook(std::function<void(const QVariantMap &request)> hook);
     // The login tokens this server knows as valid (their hellos answered
     // first): those the database held unexpired when it began to listen, and
     // those seen valid or issued since.

@@ -11,6 +11,7 @@
 #include <QMutex>
 #include <QSet>
 #include <QString>
+#include <QVariantMap>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -51,7 +52,7 @@ struct TServerShared {
     // What the clients suffer: the requests in flight and the last answer.
     THeartbeat heartbeat;
     // Tests: run as each request of a logged-in client is taken up (TAppServer::SetRequestHook).
-    std::function<void()> requestHook;
+    std::function<void(const QVariantMap &request)> requestHook;
     // Where the logins read the users table and the login tokens (a session
     // opens a database connection of its own only once its user has logged
     // in), and what they count against guessing; made when the server begins

@@ -664,7 +664,7 @@ void TServerSession::TRequestLoop::answer(QVariantMap &request)
     // In flight from its whole frame till its answer has gone (the heartbeat).
     const THeartbeat::TFlight flight(s.m_shared.heartbeat);
     if (s.m_shared.requestHook && s.m_authenticated)
-        s.m_shared.requestHook();
+        s.m_shared.requestHook(request);
     const QByteArray reply = s.handle(request, sender);
     request.clear();
     if (reserved > 0) {

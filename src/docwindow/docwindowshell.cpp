@@ -155,7 +155,9 @@ QToolBar *TDocWindowShell::BuildShell(const char *toolbarOrder)
             // user deleted since is said as that before the window's own checks
             // (a save that reads the mark in its own transaction finds it there).
             const bool onShown = (n >= 2 && n <= 4) || (n == 5 && m_editingShown && !SaveReadsMark());
-            RunAction([this, slot, onShown] {
+            RunAction([this, slot, onShown, n] {
+                // A save waits as a write throughout, its look at the shown document first too.
+                const TWriteWaits writes(n == 5 && fm_data ? &fm_data->ADOMain : nullptr);
                 if (onShown && ShownDocGone())
                     return;
                 (this->*slot)();

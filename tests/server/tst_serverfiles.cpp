@@ -574,9 +574,11 @@ void TestServerFiles::heartbeatSaysRequestsInFlight()
 {
     makeDatabase();
     std::atomic<bool> hold{true};
+    std::atomic<bool> taken{false};
     TAppServer server(m_file);
     server.SetConfig(TServerConfig());
-    server.SetRequestHook([&hold] {
+    server.SetRequestHook([&hold, &taken](const QVariantMap &) {
+        taken = true;
         while (hold.load())
             QThread::msleep(10);
     });
@@ -593,7 +595,9 @@ void TestServerFiles::heartbeatSaysRequestsInFlight()
         std::atomic<bool> &hold;
         ~TLetGo() { hold = false; }
     } letGo{hold};
-    QTRY_COMPARE(server.Heartbeat().inFlight, 1);
+    // The held request taken up (the hello before it is in flight for a moment too, unheld).
+    QTRY_VERIFY_WITH_TIMEOUT(taken.load(), 30000);
+    QCOMPARE(server.Heartbeat().inFlight, 1);
     const Protocol::THeartbeat flying = server.Heartbeat();
     QVERIFY(flying.oldestStartMs >= before);
     QCOMPARE(flying.longestWaitMs, qint64(TServerConfig().LongestWaitMs()));

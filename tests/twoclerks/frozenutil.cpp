@@ -37,13 +37,16 @@ quint16 ownServer(TTestProgram &p, bool held)
     return port;
 }
 
-void holdRequests(TTestProgram &p, bool on)
+void holdRequests(TTestProgram &p, bool on, const QStringList &passed)
 {
     QFile hold(p.Dir() + u"hold-requests"_s);
-    if (on)
-        hold.open(QIODevice::WriteOnly);
-    else
+    if (!on) {
         hold.remove();
+        return;
+    }
+    // (Written whole before the request it is meant for goes out.)
+    if (hold.open(QIODevice::WriteOnly))
+        hold.write(passed.join(u'\n').toUtf8());
 }
 
 bool gone(qint64 pid)

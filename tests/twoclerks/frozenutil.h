@@ -3,6 +3,7 @@
 // they give the program and their server, and the program's own server
 // processes (started as the program starts them, looked at, ended).
 
+#include <QStringList>
 #include <QtGlobal>
 
 #include <csignal>
@@ -37,8 +38,9 @@ void shortBounds(TTestProgram &p);
 // seam that holds its session threads (heldserver.cpp; holdRequests).
 quint16 ownServer(TTestProgram &p, bool held = false);
 // While on, the held server holds every request of a logged-in client on its
-// session thread, unanswered (its listener and heartbeat go on).
-void holdRequests(TTestProgram &p, bool on);
+// session thread, unanswered (its listener and heartbeat go on), but calls of
+// the methods passed, which it answers.
+void holdRequests(TTestProgram &p, bool on, const QStringList &passed = {});
 
 // Whether the process has ended (or is a zombie).
 bool gone(qint64 pid);

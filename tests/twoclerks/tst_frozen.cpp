@@ -442,7 +442,7 @@ void TestFrozen::saveOutlastsAReadsBound()
     thawing.start(int(kReadBoundMs + 2000));
     rec.Clear();
     Press(w, TPress::Save);
-    QVERIFY(thawed);   // the save was still waiting when the database went on
+    QVERIFY2(thawed, qPrintable(rec.Texts().join(u" | ")));   // the save was still waiting when the database went on
     QVERIFY2(!w->IsEditing(), qPrintable(rec.Texts().join(u" | ")));
     if (add) {
         QCOMPARE(cellText(f.db().Scalar(u"select count(*) from "_s + fam.table)).toInt(), before.toInt() + 1);

@@ -62,6 +62,7 @@ public:
         m_proc.setProcessEnvironment(env);
         m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_proc.start(QCoreApplication::applicationDirPath() + u"/zuvo_exitprogram"_s, args);
+        m_started.start();
     }
     ~TProgramRun()
     {
@@ -79,6 +80,7 @@ public:
             while (m_proc.canReadLine()) {
                 const QString line = QString::fromUtf8(m_proc.readLine()).trimmed();
                 m_lines << line;
+                m_at << m_started.elapsed();
                 if (line.startsWith(prefix))
                     return line;
             }
@@ -91,10 +93,25 @@ public:
     void Exit() { m_proc.write("exit\n"); }
     bool WaitForEnd(int ms) { return m_proc.waitForFinished(ms); }
     QString Lines() const { return m_lines.join(u" | "); }
+    // For a failure: each line with when it was read (ms from the start), and
+    // whether the program still runs (a hang) or has ended, and how (a crash).
+    QString Said() const
+    {
+        QStringList said;
+        for (qsizetype i = 0; i < m_lines.size(); ++i)
+            said << u"%1 (%2 ms)"_s.arg(m_lines.at(i)).arg(m_at.at(i));
+        if (m_proc.state() != QProcess::NotRunning)
+            said << u"still running at %1 ms"_s.arg(m_started.elapsed());
+        else
+            said << (m_proc.exitStatus() == QProcess::CrashExit ? u"crashed"_s : u"ended with %1"_s.arg(m_proc.exitCode()));
+        return said.join(u" | ");
+    }
 
 private:
     QProcess m_proc;
+    QElapsedTimer m_started;
     QStringList m_lines;
+    QList<qint64> m_at;   // when each line was read
 };
 // The state letter of a process (0: none).
 char processState(qint64 pid)
@@ -124,12 +141,12 @@ void TestFrozenPrograms::exitWithFrozenDatabase()
 {
     const QProcessEnvironment env = onCluster();
     TProgramRun run({u"--exit-on-input"_s, u"--open-receipt"_s}, env);
-    QVERIFY2(!run.Line(u"main shown"_s, 60000).isEmpty(), qPrintable(run.Lines()));
+    QVERIFY2(!run.Line(u"main shown"_s, 60000).isEmpty(), qPrintable(run.Said()));
     TThawAtEnd thaw(*g_cluster);
     QVERIFY2(g_cluster->Freeze(), qPrintable(g_cluster->Error()));
     run.Exit();
-    QVERIFY2(!run.Line(u"exit question answered"_s, 20000).isEmpty(), qPrintable(run.Lines()));
-    QVERIFY2(!run.Line(u"program ended"_s, 30000).isEmpty(), qPrintable(run.Lines()));
+    QVERIFY2(!run.Line(u"exit question answered"_s, 20000).isEmpty(), qPrintable(run.Said()));
+    QVERIFY2(!run.Line(u"program ended"_s, 30000).isEmpty(), qPrintable(run.Said()));
     QVERIFY(g_cluster->Frozen());   // ended before the thaw
     QVERIFY(g_cluster->Thaw());
     QVERIFY(run.WaitForEnd(60000));
@@ -142,15 +159,15 @@ void TestFrozenPrograms::loginWhileFrozen()
 {
     const QProcessEnvironment env = onCluster();
     TProgramRun run({u"--login-on-input"_s, u"--short-bounds"_s}, env);
-    QVERIFY2(!run.Line(u"login shown"_s, 60000).isEmpty(), qPrintable(run.Lines()));
+    QVERIFY2(!run.Line(u"login shown"_s, 60000).isEmpty(), qPrintable(run.Said()));
     TThawAtEnd thaw(*g_cluster);
     QVERIFY2(g_cluster->Freeze(), qPrintable(g_cluster->Error()));
     run.Exit();   // the line that logs in
     const QString box = run.Line(u"box "_s, kReadBoundMs + kSlackMs + 30000);
     QCOMPARE(box, u"box 服务器正忙！请稍候再登陆。谢谢合作！"_s);
-    QVERIFY2(!run.Line(u"program ended"_s, 30000).isEmpty(), qPrintable(run.Lines()));
+    QVERIFY2(!run.Line(u"program ended"_s, 30000).isEmpty(), qPrintable(run.Said()));
     QVERIFY(g_cluster->Frozen());   // ended before the thaw
-    QVERIFY2(!run.Lines().contains(u"main shown"_s) && !run.Lines().contains(u"exit question"_s), qPrintable(run.Lines()));
+    QVERIFY2(!run.Lines().contains(u"main shown"_s) && !run.Lines().contains(u"exit question"_s), qPrintable(run.Said()));
     QCOMPARE(run.Lines().count(u"box "_s), 1);
     QVERIFY(g_cluster->Thaw());
     QVERIFY(run.WaitForEnd(60000));
@@ -166,13 +183,13 @@ void TestFrozenPrograms::exitBesideHungServer()
     env.remove(u"ZUVO_TEST_DATABASE"_s);   // SQLite
     TProgramRun run({u"--exit-on-input"_s, u"--own-server"_s}, env);
     const qint64 server = run.Line(u"server "_s, 60000).section(u' ', 1).toLongLong();
-    QVERIFY2(server > 0, qPrintable(run.Lines()));
-    QVERIFY2(!run.Line(u"main shown"_s, 10000).isEmpty(), qPrintable(run.Lines()));
+    QVERIFY2(server > 0, qPrintable(run.Said()));
+    QVERIFY2(!run.Line(u"main shown"_s, 10000).isEmpty(), qPrintable(run.Said()));
     TKillAtEnd end{server};
     ::kill(pid_t(server), SIGSTOP);
     run.Exit();
-    QVERIFY2(!run.Line(u"exit question answered"_s, 20000).isEmpty(), qPrintable(run.Lines()));
-    QVERIFY2(!run.Line(u"program ended"_s, 30000).isEmpty(), qPrintable(run.Lines()));
+    QVERIFY2(!run.Line(u"exit question answered"_s, 20000).isEmpty(), qPrintable(run.Said()));
+    QVERIFY2(!run.Line(u"program ended"_s, 30000).isEmpty(), qPrintable(run.Said()));
     QVERIFY(run.WaitForEnd(30000));
     QVERIFY(!gone(server));
     ::kill(pid_t(server), SIGCONT);

@@ -30,6 +30,7 @@
 #include "docwindow/serverdocwindow.h"
 #include "platform/dataset/dberror.h"
 #include "platform/shell/inifile.h"
+#include "purchasing/po/podoc.h"
 #include "reports/reportconsts.h"
 #include "reports/reportwindow.h"
 #include "stock/stockdocwindow.h"
@@ -130,6 +131,15 @@ void startOwnServers(TTestProgram &p)
     TIniFile ini(p.Dir() + u"ServerConfig.ini"_s);
     ini.WriteString(u"AppServer"_s, u"StatementSeconds"_s, u"1"_s);
     ini.WriteString(u"AppServer"_s, u"WriteHoldSeconds"_s, u"1"_s);
+}
+
+// The server's methods a family's save click calls before it sends the save
+// (the purchase order's check that no other save of it runs).
+QStringList askedBeforeSave(const QString &family)
+{
+    if (family == u"purchase order"_s)
+        return {PurchaseOrder::BusyMethod};
+    return {};
 }
 
 // Ends a server the program started (it may be stopped).
@@ -410,8 +420,9 @@ void TestOutage::serverGone()
         return;
     }
 
-    // Every request of the window's held on the server's session threads.
-    FrozenTest::holdRequests(f.Program(), true);
+    // Every request of the window's held on the server's session threads;
+    // in a save, the save itself (what its click asks before it is answered).
+    FrozenTest::holdRequests(f.Program(), true, saving ? askedBeforeSave(family) : QStringList());
     struct TLetGo {
         TTestProgram &p;
         ~TLetGo() { FrozenTest::holdRequests(p, false); }
