@@ -82,12 +82,16 @@ function(zuvo_test name)
   if(NOT Z_TIMEOUT)
     set(Z_TIMEOUT 900)
   endif()
+  # Qt Test's own watchdog ends a test function after 5 minutes, whatever the
+  # suite's bound: it fires half a minute before the suite's, with its stack.
+  math(EXPR _function_ms "(${Z_TIMEOUT} - 30) * 1000")
+  set(_watchdog "QTEST_FUNCTION_TIMEOUT=${_function_ms};")
   if(Z_DESKTOP)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${Z_TIMEOUT} SKIP_RETURN_CODE 77
-      ENVIRONMENT "ZUVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZUVO_BIN_DIR=${ZUVO_BIN_DIR}")
+      ENVIRONMENT "${_watchdog}ZUVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZUVO_BIN_DIR=${ZUVO_BIN_DIR}")
   else()
     set_tests_properties(${name} PROPERTIES TIMEOUT ${Z_TIMEOUT}
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZUVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZUVO_BIN_DIR=${ZUVO_BIN_DIR}")
+      ENVIRONMENT "${_watchdog}QT_QPA_PLATFORM=offscreen;ZUVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZUVO_BIN_DIR=${ZUVO_BIN_DIR}")
   endif()
   zuvo_test_needs(${name} ${Z_WAITS} "")
   # The database suites run a second time on PostgreSQL (the cluster of
@@ -101,7 +105,7 @@ function(zuvo_test name)
       set(_platform "QT_QPA_PLATFORM=offscreen;")
     endif()
     set_tests_properties(${name}_pg PROPERTIES TIMEOUT ${Z_TIMEOUT} SKIP_RETURN_CODE 77
-      ENVIRONMENT "${_platform}ZUVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZUVO_BIN_DIR=${ZUVO_BIN_DIR};ZUVO_TEST_DATABASE=postgres")
+      ENVIRONMENT "${_watchdog}${_platform}ZUVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZUVO_BIN_DIR=${ZUVO_BIN_DIR};ZUVO_TEST_DATABASE=postgres")
     zuvo_test_needs(${name}_pg ${Z_WAITS} postgres)
   endif()
 endfunction()

@@ -69,7 +69,12 @@ int TTokenWrites::Waiting() const
 
 void TTokenWrites::Stop()
 {
-    m_stop = true;
+    {
+        // Under the mutex: the writer thread between its look at m_stop and
+        // its wait would miss a wake given outside it, and wait for ever.
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
     m_wake.notify_all();
     if (m_thread.joinable())
         m_thread.join();

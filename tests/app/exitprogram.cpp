@@ -98,9 +98,7 @@ int main(int argc, char *argv[])
                                                                           QStringLiteral("1"));
     }
     const QString database = p.DatabaseFile();
-    hooks.mainShown = [waitForSignal, exitOnInput, openReceipt, database](TWFmmain *w) {
-        if (openReceipt)
-            ClickMenuItem(QStringLiteral("ZuvoD0401"));
+    const auto shown = [waitForSignal, exitOnInput, database](TWFmmain *w) {
         if (exitOnInput)
             fprintf(stdout, "server %lld\n", fm_data ? static_cast<long long>(fm_data->StartedServer()) : 0LL);
         if (waitForSignal || exitOnInput)
@@ -118,6 +116,15 @@ int main(int argc, char *argv[])
             return;
         }
         QTimer::singleShot(100, w, [w] { w->MenuItem("ZuvoA15")->trigger(); });
+    };
+    hooks.mainShown = [openReceipt, shown](TWFmmain *w) {
+        if (openReceipt)
+            ClickMenuItem(QStringLiteral("ZuvoD0401"));
+        // The main window queues work of its own as it shows (the supervisor's
+        // notice of kept values, read from the database): the program says it
+        // is shown once that work has run, so that a test that stops the
+        // database at that word finds the program idle, not inside a read.
+        QTimer::singleShot(0, w, [w, shown] { QTimer::singleShot(0, w, [w, shown] { shown(w); }); });
     };
     // As the program's own main() does.
     Shell::EndOnTermination();
