@@ -70,14 +70,12 @@ QList<SchemaModel::TFile> starterFiles()
 }
 
 // The program's words for what an upgrade could not do; its causes under the details.
-// SQLite's checks are added all or nothing; PostgreSQL's a table at a time
-// (so that no table's readers wait behind the others'), and those added stay.
-QString upgradeNotice(const QStringList &failures, const QString &checksFailure, bool sqlite)
+// The checks are made all or nothing on both databases.
+QString upgradeNotice(const QStringList &failures, const QString &checksFailure)
 {
     QStringList said;
     if (!checksFailure.isEmpty())
-        said << (sqlite ? QStringLiteral("数据库的数据检查没有加上（已全部撤消），程序下次启动时会再试。")
-                        : QStringLiteral("数据库的数据检查没有加上（已加上的数据表保留），程序下次启动时会再试。"));
+        said << QStringLiteral("数据库的数据检查没有加上（已全部撤消），程序下次启动时会再试。");
     if (!failures.isEmpty())
         said << QStringLiteral("数据库结构有 %1 项没有更新，程序下次启动时会再试。").arg(failures.size());
     if (said.isEmpty())
@@ -88,6 +86,13 @@ QString upgradeNotice(const QStringList &failures, const QString &checksFailure,
     return said.join(QLatin1Char('\n')) + QStringLiteral("\n\n") + causes.join(QLatin1Char('\n'));
 }
 
+// The words of an upgrade that was not done at all (its transaction rolled
+// back: nothing changed), its cause under the details.
+QString notDoneNotice(const TDbError &e)
+{
+    return QStringLiteral("数据库没有更新到本程序的数据库结构（已全部撤消），程序下次启动时会再试。\n\n") + e.Message();
+}
+
 // A database server that cannot be reached in the middle of the upgrade
 // (the connection lost, under the session's hold): the upgrade stops there.
 void stopWhenLost(const TDbError &e)
@@ -96,18 +101,29 @@ void stopWhenLost(const TDbError &e)
         throw TNotUpgraded(TNotUpgraded::TWhy::Lost, e.Message());
 }
 
-// Brings an existing database up to the schema files and adds the checks
-// that it lacks; answers whether everything was done (notice: the program's
-// words otherwise). A database that cannot be read now (locked, not a
-// database, a server that refuses) is no notice: the program says so when it
-// opens the database itself.
-bool upgradeOn(TADOConnection &conn, QString *notice, UpgradeWaits::TWaits &waits)
+// Inside the upgrade's transaction: a lock waited for past its try ends the
+// transaction (the caller tries it again whole), a connection lost the upgrade.
+void passOnWhole(const TDbError &e)
+{
+    stopWhenLost(e);
+    if (UpgradeWaits::RanOut(e))
+        throw;
+}
+
+// Brings an existing database up to the schema files (the steps of plan)
+// and makes the checks that it lacks, inside the caller's transaction;
+// answers whether everything was done (notice: the program's words
+// otherwise). A lock waited for past its try and a connection lost are
+// thrown (passOnWhole).
+bool upgradeOn(TADOConnection &conn, const SchemaSteps::TPlan &plan, QString *notice, UpgradeWaits::TWaits &waits)
 {
     QStringList failures;
     try {
-        SchemaSteps::Run(conn, SchemaModel::Current(), &failures, waits);
+        SchemaSteps::Run(conn, plan, &failures, waits);
     } catch (const TDbError &e) {
-        stopWhenLost(e);
+        passOnWhole(e);
+        if (notice)
+            *notice = notDoneNotice(e);
         return false;
     }
     QString checksFailure;
@@ -115,10 +131,10 @@ bool upgradeOn(TADOConnection &conn, QString *notice, UpgradeWaits::TWaits &wait
         if (!SchemaChecks::Present(conn))
             SchemaChecks::Install(conn, &waits);
     } catch (const TDbError &e) {
-        stopWhenLost(e);
+        passOnWhole(e);
         checksFailure = e.Message();
     }
-    const QString said = upgradeNotice(failures, checksFailure, conn.IsSqlite());
+    const QString said = upgradeNotice(failures, checksFailure);
     if (notice)
         *notice = said;
     return said.isEmpty();
@@ -133,25 +149,44 @@ void refuseNewer(const TMark &mark)
                                                           .arg(Generation()));
 }
 
-// A database of this generation marked with another stamp: a release
-// before generations upgraded it after this one (it knows no generation and
-// writes its own stamp). Said in the program's log and the operation log (in
-// the caller's transaction); the upgrade that follows makes it this
-// release's again.
-void noteOlderProgram(TADOConnection &conn, const TMark &mark)
+// What the upgrade says of itself: in the program's log and the operation
+// log (in the caller's transaction).
+void logUpgrade(TADOConnection &conn, const QString &said)
 {
-    if (mark.generation != Generation() || mark.stamp == Stamp())
-        return;
-    const QString said = QStringLiteral("数据库已由本程序更新到数据库结构第 %1 代，之后又被较早版本的程序（数据库结构标记 %2，"
-                                        "本程序的是 %3）更新过。本次启动重新更新数据库。")
-                             .arg(Generation())
-                             .arg(mark.stamp)
-                             .arg(Stamp());
     qInfo("%s", qPrintable(said));
     const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     conn.Execute(QStringLiteral("INSERT INTO wwl_xtrj_log (user_bh, user_name, caidan, in_date, out_date, jl) "
                                 "VALUES ('', '', :w, :t, :t, :jl)"),
                  {{QStringLiteral("w"), LogWindow}, {QStringLiteral("t"), now}, {QStringLiteral("jl"), said}});
+}
+
+// A database of this generation marked with another stamp: a release
+// before generations upgraded it after this one (it knows no generation and
+// writes its own stamp). Said in the logs; the upgrade that follows makes it
+// this release's again.
+void noteOlderProgram(TADOConnection &conn, const TMark &mark)
+{
+    if (mark.generation != Generation() || mark.stamp == Stamp())
+        return;
+    logUpgrade(conn, QStringLiteral("数据库已由本程序更新到数据库结构第 %1 代，之后又被较早版本的程序（数据库结构标记 %2，"
+                                    "本程序的是 %3）更新过。本次启动重新更新数据库。")
+                         .arg(Generation())
+                         .arg(mark.stamp)
+                         .arg(Stamp()));
+}
+
+// A database of this program's mark that lacks a check's trigger (dropped
+// by hand, or by a tool): said in the logs; the upgrade makes it again.
+void noteMissingChecks(TADOConnection &conn, const TLook &look)
+{
+    if (look.mark != ProgramMark() || look.missing.isEmpty())
+        return;
+    QStringList named = look.missing.mid(0, 5);
+    if (look.missing.size() > named.size())
+        named << QStringLiteral("…");
+    logUpgrade(conn, QStringLiteral("数据库的数据检查缺少 %1 个（%2），本次启动重新加上。")
+                         .arg(look.missing.size())
+                         .arg(named.join(QStringLiteral("、"))));
 }
 
 // The start waited the lock wait for the lock the upgrade needs.
@@ -160,22 +195,22 @@ void noteOlderProgram(TADOConnection &conn, const TMark &mark)
     throw TNotUpgraded(TNotUpgraded::TWhy::Busy, e.Message(), int((waits.WaitedMs() + 500) / 1000));
 }
 
-// An SQLite file brought up to the schema files once per change of them: it
-// is marked only when everything was made, so that what failed is tried
-// again at the next start (and an older copy put back gets it there too).
-// The upgrade is one transaction under the write lock, and what is there is
-// read again under it: of workstations starting together one upgrades, the
-// others wait for the lock and then find the mark. The lock is waited for a
-// try at a time, said between tries (UpgradeWaits), within the lock wait;
-// readers of a file in write-ahead logging go on meanwhile. A start that
-// waits it out goes no further (TNotUpgraded).
+// An SQLite file brought up to the schema files when its look is not up to
+// date: it is marked only when everything was made, so that what failed is
+// tried again at the next start (and an older copy put back gets it there
+// too). The upgrade is one transaction under the write lock, and the look
+// is read again under it: of workstations starting together one upgrades,
+// the others wait for the lock and then find it done. The lock is waited
+// for a try at a time, said between tries (UpgradeWaits), within the lock
+// wait; readers of a file in write-ahead logging go on meanwhile. A start
+// that waits it out goes no further (TNotUpgraded).
 void upgradeSqlite(TADOConnection &conn, QString *notice)
 {
     std::optional<TTransaction> trans;
     try {
-        const TMark mark = ReadMark(conn);
-        refuseNewer(mark);
-        if (mark == ProgramMark())
+        const TLook look = Look(conn);
+        refuseNewer(look.mark);
+        if (look.UpToDate())
             return;
     } catch (const TNotUpgraded &) {
         throw;
@@ -184,8 +219,6 @@ void upgradeSqlite(TADOConnection &conn, QString *notice)
     }
     UpgradeWaits::TWaits waits(conn);
     try {
-        // Our own numbers (a pragma takes no bound value).
-        conn.Execute(QStringLiteral("PRAGMA busy_timeout = %1").arg(UpgradeWaits::kTryMs));
         struct TRestore {
             TADOConnection &conn;
             ~TRestore()
@@ -196,7 +229,11 @@ void upgradeSqlite(TADOConnection &conn, QString *notice)
                 }
             }
         } restore{conn};
-        waits.Retry(QString(), [&] { trans.emplace(conn); });
+        waits.Retry(QString(), [&] {
+            // Our own numbers (a pragma takes no bound value).
+            conn.Execute(QStringLiteral("PRAGMA busy_timeout = %1").arg(waits.TryMs()));
+            trans.emplace(conn);
+        });
     } catch (const TDbError &e) {
         if (UpgradeWaits::RanOut(e))
             refuseBusy(e, waits);
@@ -205,29 +242,55 @@ void upgradeSqlite(TADOConnection &conn, QString *notice)
         return;
     }
     try {
-        const TMark mark = ReadMark(conn);
-        refuseNewer(mark);
-        if (mark == ProgramMark())
+        const TLook look = Look(conn);
+        refuseNewer(look.mark);
+        if (look.UpToDate())
             return;
-        noteOlderProgram(conn, mark);
-        if (upgradeOn(conn, notice, waits))
+        noteOlderProgram(conn, look.mark);
+        noteMissingChecks(conn, look);
+        if (upgradeOn(conn, SchemaSteps::Plan(conn, SchemaModel::Current()), notice, waits))
             WriteMark(conn, ProgramMark());
         trans->Commit();
     } catch (const TNotUpgraded &) {
         throw;
-    } catch (const TDbError &) {
-        // As upgradeOn: the program says so when it opens the database itself.
+    } catch (const TDbError &e) {
+        // Rolled back: nothing changed. Said at the start, tried again at the next.
+        if (notice)
+            *notice = notDoneNotice(e);
     }
 }
 
+// PostgreSQL, under the session's write lock: the whole upgrade in one
+// transaction that takes the locks of every table it changes first, each
+// within a try (*locking names the table waited for); the look read
+// again under them.
+void upgradePgOnce(TADOConnection &conn, QString *notice, UpgradeWaits::TWaits &waits, QString *locking)
+{
+    TTransaction trans(conn);
+    const SchemaSteps::TPlan plan = SchemaSteps::Plan(conn, SchemaModel::Current());
+    QList<UpgradeWaits::TLock> locks = plan.Locks();
+    for (const QString &t : SchemaChecks::PgTablesChanged(conn))
+        locks << UpgradeWaits::TLock{t, QStringLiteral("ACCESS EXCLUSIVE")};
+    UpgradeWaits::LockFirst(conn, waits, UpgradeWaits::Merged(locks), locking);
+    const TLook look = Look(conn);
+    refuseNewer(look.mark);
+    if (look.UpToDate())
+        return;
+    noteOlderProgram(conn, look.mark);
+    noteMissingChecks(conn, look);
+    if (upgradeOn(conn, plan, notice, waits))
+        WriteMark(conn, ProgramMark());
+    trans.Commit();
+}
+
 // A PostgreSQL database brought up to the schema files, marked only when
-// everything was made. The session holds the write lock across the
-// upgrade's transactions (TSessionHold: a connection lost is not opened
-// anew without it, and the upgrade stops there), and reads the mark again
-// under it: of workstations starting together one upgrades, the others wait
-// for the lock and then find the mark. The lock is waited for a try at a
-// time, said between tries (UpgradeWaits); one that waits it out goes no
-// further (TNotUpgraded).
+// everything was made. The session holds the write lock (TSessionHold: a
+// connection lost is not opened anew without it, and the upgrade stops
+// there) while one transaction does it all (upgradePgOnce): of workstations
+// starting together one upgrades, the others wait for the lock and then
+// find it done. Each lock is waited for a try at a time, said between tries
+// (UpgradeWaits); one that waits it out goes no further (TNotUpgraded), and
+// nothing is changed.
 void upgradePostgres(TADOConnection &conn, QString *notice)
 {
     UpgradeWaits::TWaits waits(conn);
@@ -238,8 +301,6 @@ void upgradePostgres(TADOConnection &conn, QString *notice)
     const QString hold = QString(writeLock).replace(xactLock, QStringLiteral("pg_advisory_lock("));
     const QString release = QString(writeLock).replace(xactLock, QStringLiteral("pg_advisory_unlock("));
     try {
-        // Our own numbers (a setting takes no bound value).
-        conn.Execute(QStringLiteral("SET lock_timeout = %1").arg(UpgradeWaits::kTryMs));
         struct TRestore {
             TADOConnection &conn;
             ~TRestore()
@@ -250,10 +311,17 @@ void upgradePostgres(TADOConnection &conn, QString *notice)
                 }
             }
         } restore{conn};
-        waits.Retry(QString(), [&] { conn.Scalar(hold); });
+        waits.Retry(QString(), [&] {
+            // Our own numbers (a setting takes no bound value).
+            conn.Execute(QStringLiteral("SET lock_timeout = %1").arg(waits.TryMs()));
+            conn.Scalar(hold);
+        });
     } catch (const TDbError &e) {
         if (UpgradeWaits::RanOut(e))
             refuseBusy(e, waits);
+        stopWhenLost(e);
+        if (notice)
+            *notice = notDoneNotice(e);
         return;
     }
     // From here on every step runs on the session that holds the lock, or not at all.
@@ -271,25 +339,21 @@ void upgradePostgres(TADOConnection &conn, QString *notice)
         }
     } released{conn, release};
     try {
-        const TMark mark = ReadMark(conn);
-        refuseNewer(mark);
-        if (mark == ProgramMark())
+        const TLook look = Look(conn);
+        refuseNewer(look.mark);
+        if (look.UpToDate())
             return;
-        if (mark.generation == Generation()) {
-            TTransaction trans(conn);
-            noteOlderProgram(conn, mark);
-            trans.Commit();
-        }
-        if (!upgradeOn(conn, notice, waits))
-            return;
-        TTransaction trans(conn);
-        WriteMark(conn, ProgramMark());
-        trans.Commit();
+        // The words of a try that ran out name the table (Retry reads it after each try).
+        QString locking;
+        waits.Retry(locking, [&] { upgradePgOnce(conn, notice, waits, &locking); });
     } catch (const TNotUpgraded &) {
         throw;
     } catch (const TDbError &e) {
         stopWhenLost(e);
-        // Not marked: the next start looks again.
+        if (UpgradeWaits::RanOut(e))
+            refuseBusy(e, waits);
+        if (notice)
+            *notice = notDoneNotice(e);
     }
 }
 
@@ -301,9 +365,9 @@ bool ensurePostgres(const QString &location, const QString &connectionName, QStr
     TADOConnection conn(connectionName, location);
     conn.Open();
     // A database brought up to this program's schema: one read.
-    const TMark mark = ReadMark(conn);
-    refuseNewer(mark);
-    if (mark == ProgramMark())
+    const TLook look = Look(conn);
+    refuseNewer(look.mark);
+    if (look.UpToDate())
         return false;
     if (Present(conn)) {
         upgradePostgres(conn, notice);

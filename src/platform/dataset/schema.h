@@ -54,12 +54,26 @@ TMark ReadMark(TADOConnection &conn);
 // Inside the caller's transaction.
 void WriteMark(TADOConnection &conn, const TMark &mark);
 
+// What a start reads of a database before anything else, in one statement:
+// its mark, and the names of the checks' triggers in its catalog (SQLite's
+// sqlite_master, PostgreSQL's pg_trigger, a disabled one not counted) against
+// those the schema files make (SchemaChecks::TriggerNames): a check dropped
+// since the database was marked is made again by the start.
+struct TLook {
+    TMark mark;
+    QStringList missing;       // the checks' triggers the catalog lacks ("table.trigger")
+    bool checksThere = false;  // the catalog names the schema's triggers and no other
+    bool UpToDate() const { return checksThere && mark == ProgramMark(); }
+};
+// Throws TDbError when the database cannot be reached or read.
+TLook Look(TADOConnection &conn);
+
 // A start that may not go on with the database as it stands: it is of a
 // newer generation than this program's (nothing was changed in it), or the
 // upgrade it needs could not be done now: another program held the database
 // past the start's lock wait (nothing was changed), or the connection to the
 // database server was lost in the middle of the upgrade (what was done is
-// kept, unstamped; the next start does the rest). The program's words are
+// rolled back, unstamped; the next start does it). The program's words are
 // Said(), the cause (if any) in Message().
 class TNotUpgraded : public TDbError {
 public:
@@ -73,25 +87,29 @@ private:
 
 // Makes the file (and its folder) when it does not exist yet, and upgrades one
 // that exists: Upgrade, then the database's own checks (SchemaChecks::Install,
-// all or nothing). A database is upgraded only when its mark (ReadMark) is
-// not this program's, and marked only when all of it was done: a start on an
-// up-to-date database reads the mark and nothing more. A database of a newer
+// all or nothing). A database is upgraded only when its look (Look) is not
+// up to date: its mark not this program's, or a check's trigger missing; it
+// is marked only when all of it was done. A start on an up-to-date database
+// reads its look (one statement) and nothing more. A database of a newer
 // generation is not touched: TNotUpgraded (Newer). One of this generation
 // marked with another stamp was upgraded since by a release before
-// generations: said in the log (the program's, and the operation log under
-// LogWindow), and upgraded again. The upgrade runs under the write lock
-// and reads the mark again under it, so of programs starting together one
-// upgrades and the others wait for it (a try at a time, said between tries:
-// UpgradeWaits), then find the mark; one that waits past the lock wait goes
-// on with no older schema: TNotUpgraded (Busy). On PostgreSQL the lock is
-// the session's, held for every step: a connection lost between steps stops
-// the upgrade, TNotUpgraded (Lost). What else could not be done leaves the
-// database as it was, is tried again at the next start, and is said in
-// notice (the program's words, an empty line, then the causes); a database
-// that cannot be read at all is no error here. Answers whether it was
-// created.
-// An SQLite file that was there is then read by onSameConnection, when given,
-// on the connection that looked at it (its schema read once for both).
+// generations; one of this program's mark that lacks a check had it dropped
+// since: either is said in the log (the program's, and the operation log
+// under LogWindow), and upgraded again. The upgrade is one transaction
+// under the write lock and reads the look again under it, so of programs
+// starting together one upgrades and the others wait for it (a try at a
+// time, said between tries: UpgradeWaits), then find it done; one that waits
+// past the lock wait goes on with no older schema: TNotUpgraded (Busy). On
+// PostgreSQL the transaction takes the locks of every table it changes
+// first, each within a try, and is rolled back whole and tried again when a
+// try runs out: a failure leaves the old checks in place. The lock is the
+// session's there, held throughout: a connection lost stops the upgrade,
+// TNotUpgraded (Lost), nothing kept. A step that cannot be made (a unique
+// index over duplicate rows) is left out, named in notice (the program's
+// words, an empty line, then the causes), and tried again at the next start;
+// the checks are made all or nothing. An upgrade that could not be done at
+// all is said in notice the same way. A database that cannot be read at all
+// is no error here. Answers whether it was created.
 bool EnsureDatabase(const QString &file, const QString &connectionName, QString *notice = nullptr,
                     const std::function<void(TADOConnection &)> &onSameConnection = {});
 // The rows a newly created program database starts with (units, the home

@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QMap>
 #include <QRegularExpression>
 #include <cmath>
 #include <optional>
@@ -286,7 +287,8 @@ TPgThere pgThere(TADOConnection &conn)
         "WHERE n.nspname = current_schema() AND (p.proname = 'zuvo_is_moment' OR p.proname LIKE 'zuvo\\_check\\_%') "
         "UNION ALL SELECT 't', t.tgname, c.relname, '' FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
         "JOIN pg_namespace n ON n.oid = c.relnamespace "
-        "WHERE n.nspname = current_schema() AND NOT t.tgisinternal AND t.tgname LIKE 'zuvo\\_check\\_%' "
+        "WHERE n.nspname = current_schema() AND NOT t.tgisinternal AND t.tgenabled <> 'D' "
+        "AND t.tgname LIKE 'zuvo\\_check\\_%' "
         "UNION ALL SELECT 'c', k.conname, c.relname, '' FROM pg_constraint k JOIN pg_class c ON c.oid = k.conrelid "
         "JOIN pg_namespace n ON n.oid = k.connamespace "
         "WHERE n.nspname = current_schema() AND k.conname LIKE 'zuvo\\_date\\_%'"));
@@ -650,85 +652,184 @@ bool Present(TADOConnection &conn)
 }
 
 namespace {
-// PostgreSQL: the date check's function made, and the values the checks
-// would refuse read and logged, in one transaction (a read of each table holds up no reader, and a failure
-// there changes nothing); then each table's checks made (again) in a
-// transaction of its own whose lock is waited for a try at a time
-// (UpgradeWaits): a table's trigger takes a lock that its readers queue
-// behind, held only for that table and let go when a try runs out. The
-// constraints of the earlier form go. A failure midway leaves some tables
-// checked anew and the rest as they were: the database is not stamped, and
-// the next start makes them all again (each table's statements replace
-// what is there). Run again on a database that has them, it changes nothing
-// but the functions' and triggers' own rows. The program's writers wait
-// meanwhile (the start holds the write lock): no value is written between
-// the read and the trigger.
-TInstalled installPg(TADOConnection &conn, UpgradeWaits::TWaits &waits)
-{
-    TInstalled done;
-    TPgThere there;
-    QSet<QString> tables;
-    QList<TKept> kept;
+// PostgreSQL: what making the checks anew changes on a database whose
+// catalog holds there and whose tables are tables (lower case).
+struct TPgChanges {
+    QStringList constraints;                          // "table\nconstraint" of the earlier form
+    QList<std::pair<QString, QString>> staleTriggers;  // name, table: a check the schema files no longer make
+    QStringList staleFunctions;                       // their functions
+    QList<TTable> remade;                             // the tables whose check is made (again)
+    bool momentStale = false;                         // zuvo_is_moment() to be made (again)
+    // The tables whose locks the changes need (lower case, sorted).
+    // (As the schema files spell them where they name them.)
+    QStringList Tables() const
     {
-        TTransaction trans(conn);
-        there = pgThere(conn);
-        // The date check's function first: the read asks it (it locks no table).
-        conn.Execute(kPgFunction);
-        TSqlRows names = conn.Query(QStringLiteral("SELECT table_name FROM information_schema.tables "
-                                                   "WHERE table_schema = current_schema()"));
-        while (names.next())
-            tables.insert(names.value(0).toString().toLower());
-        for (const TTable &t : checkedTables()) {
-            const QList<TColumn> checked = pgChecked(t);
-            if (checked.isEmpty() || !tables.contains(t.name.toLower()))
-                continue;
-            QStringList bad, cols;
-            for (const TColumn &c : checked) {
-                bad << pgBad(c, {});
-                cols << c.column << QStringLiteral("(%1)").arg(pgBad(c, {}));
-            }
-            const QString first = t.firstColumn.isEmpty() ? checked.first().column : t.firstColumn;
-            TSqlRows q = conn.Query(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4")
-                                        .arg(first, cols.join(QStringLiteral(", ")), t.name, bad.join(QStringLiteral(" OR "))));
-            while (q.next()) {
-                for (int i = 0; i < checked.size(); ++i)
-                    if (q.value(2 + 2 * i).toBool())
-                        kept << TKept{t.name, checked[i].column, q.value(0).toString(), q.value(1 + 2 * i), checked[i].kind};
-            }
-        }
-        logKept(conn, kept);
-        trans.Commit();
+        QMap<QString, QString> out;
+        for (const TTable &t : remade)
+            out.insert(t.name.toLower(), t.name);
+        for (const QString &c : constraints)
+            if (const QString table = c.section(QLatin1Char('\n'), 0, 0); !out.contains(table.toLower()))
+                out.insert(table.toLower(), table);
+        for (const auto &[name, table] : staleTriggers)
+            if (!out.contains(table.toLower()))
+                out.insert(table.toLower(), table);
+        return out.values();
     }
-    for (const QString &c : there.constraints) {
-        const QString table = c.section(QLatin1Char('\n'), 0, 0);
-        UpgradeWaits::InTable(conn, waits, table, [&] {
-            conn.Execute(QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT IF EXISTS %2").arg(table, c.section(QLatin1Char('\n'), 1, 1)));
-        });
-    }
+};
+
+QSet<QString> pgTables(TADOConnection &conn)
+{
+    QSet<QString> tables;
+    TSqlRows names = conn.Query(QStringLiteral("SELECT table_name FROM information_schema.tables "
+                                               "WHERE table_schema = current_schema()"));
+    while (names.next())
+        tables.insert(names.value(0).toString().toLower());
+    return tables;
+}
+
+TPgChanges pgChanges(const TPgThere &there, const QSet<QString> &tables)
+{
+    TPgChanges ch;
+    ch.constraints = there.constraints;
+    ch.momentStale = there.momentLanguage != kPgLanguage
+        || there.functions.value(QStringLiteral("zuvo_is_moment")) != kPgMomentBody;
     const auto made = pgMade();
-    // A check the schema files no longer make (none of their tables is checked so) goes.
     for (auto it = there.triggers.cbegin(); it != there.triggers.cend(); ++it)
         if (!made.contains(it.key()))
-            UpgradeWaits::InTable(conn, waits, it.value(), [&] {
-                conn.Execute(QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(it.key(), it.value()));
-            });
+            ch.staleTriggers.append({it.key(), it.value()});
+    for (auto it = there.functions.cbegin(); it != there.functions.cend(); ++it)
+        if (it.key() != QLatin1String("zuvo_is_moment") && !made.contains(it.key()))
+            ch.staleFunctions << it.key();
     for (const TTable &t : checkedTables()) {
         if (pgChecked(t).isEmpty() || !tables.contains(t.name.toLower()))
             continue;
-        UpgradeWaits::InTable(conn, waits, t.name, [&] {
+        const QString fn = pgFunctionName(t);
+        if (there.triggers.value(fn) != t.name.toLower() || there.functions.value(fn) != made.value(fn).second)
+            ch.remade << t;
+    }
+    return ch;
+}
+
+// PostgreSQL: the values the checks would refuse in the checked tables:
+// read and logged (once) in the caller's transaction.
+int pgLogKept(TADOConnection &conn, const QList<TTable> &remade)
+{
+    QList<TKept> kept;
+    for (const TTable &t : remade) {
+        const QList<TColumn> checked = pgChecked(t);
+        QStringList bad, cols;
+        for (const TColumn &c : checked) {
+            bad << pgBad(c, {});
+            cols << c.column << QStringLiteral("(%1)").arg(pgBad(c, {}));
+        }
+        const QString first = t.firstColumn.isEmpty() ? checked.first().column : t.firstColumn;
+        TSqlRows q = conn.Query(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4")
+                                    .arg(first, cols.join(QStringLiteral(", ")), t.name, bad.join(QStringLiteral(" OR "))));
+        while (q.next()) {
+            for (int i = 0; i < checked.size(); ++i)
+                if (q.value(2 + 2 * i).toBool())
+                    kept << TKept{t.name, checked[i].column, q.value(0).toString(), q.value(1 + 2 * i), checked[i].kind};
+        }
+    }
+    logKept(conn, kept);
+    return int(kept.size());
+}
+
+// PostgreSQL, inside the caller's transaction (the start's upgrade, which
+// holds the write lock and has taken the locks of PgTablesChanged first),
+// all or nothing under a savepoint: the date check's function made, the
+// values the checks would refuse read and logged (every checked table's),
+// the constraints of the
+// earlier form and the checks the schema files no longer make dropped, and
+// each table's check made (again) where it is not this program's. A failure
+// rolls the savepoint back (the old checks stay as they were) and throws.
+// Only what differs is touched: run on a database that has them all, it
+// changes nothing.
+TInstalled installPgInside(TADOConnection &conn)
+{
+    TInstalled done;
+    const QSet<QString> tables = pgTables(conn);
+    const TPgChanges ch = pgChanges(pgThere(conn), tables);
+    QList<TTable> checked;
+    for (const TTable &t : checkedTables())
+        if (!pgChecked(t).isEmpty() && tables.contains(t.name.toLower()))
+            checked << t;
+    conn.Execute(QStringLiteral("SAVEPOINT zuvo_checks"));
+    try {
+        // The date check's function first: the read asks it (it locks no table).
+        if (ch.momentStale)
+            conn.Execute(kPgFunction);
+        done.kept = pgLogKept(conn, checked);
+        for (const QString &c : ch.constraints)
+            conn.Execute(QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT IF EXISTS %2")
+                             .arg(c.section(QLatin1Char('\n'), 0, 0), c.section(QLatin1Char('\n'), 1, 1)));
+        for (const auto &[name, table] : ch.staleTriggers)
+            conn.Execute(QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(name, table));
+        for (const QString &fn : ch.staleFunctions)
+            conn.Execute(QStringLiteral("DROP FUNCTION IF EXISTS %1()").arg(fn));
+        for (const TTable &t : ch.remade)
             for (const QString &s : pgTrigger(t))
                 conn.Execute(s);
-        });
+    } catch (const TDbError &e) {
+        if (e.Unreached() != TUnreached::Database) {
+            try {
+                conn.Execute(QStringLiteral("ROLLBACK TO SAVEPOINT zuvo_checks"));
+                conn.Execute(QStringLiteral("RELEASE SAVEPOINT zuvo_checks"));
+            } catch (const TDbError &) {
+            }
+        }
+        throw;
     }
-    done.kept = int(kept.size());
+    conn.Execute(QStringLiteral("RELEASE SAVEPOINT zuvo_checks"));
+    return done;
+}
+
+// PostgreSQL outside a transaction: one of its own, its tables' locks taken
+// first, each within a try; a try that runs out rolls it all back and waits
+// again (UpgradeWaits), so that no reader queues behind it for long.
+TInstalled installPg(TADOConnection &conn, UpgradeWaits::TWaits &waits)
+{
+    TInstalled done;
+    QString locking;   // the table whose lock is being waited for, named in the words said
+    waits.Retry(locking, [&] {
+        TTransaction trans(conn);
+        QList<UpgradeWaits::TLock> locks;
+        for (const QString &t : PgTablesChanged(conn))
+            locks << UpgradeWaits::TLock{t, QStringLiteral("ACCESS EXCLUSIVE")};
+        UpgradeWaits::LockFirst(conn, waits, locks, &locking);
+        done = installPgInside(conn);
+        trans.Commit();
+    });
     return done;
 }
 } // namespace
+
+QSet<QString> TriggerNames(bool sqlite)
+{
+    QSet<QString> out;
+    for (const TTable &t : checkedTables()) {
+        const QString table = t.name.toLower();
+        if (sqlite) {
+            out.insert(table + QLatin1Char('.') + kTriggerPrefix + QStringLiteral("ins_") + table);
+            out.insert(table + QLatin1Char('.') + kTriggerPrefix + QStringLiteral("upd_") + table);
+        } else if (!pgChecked(t).isEmpty()) {
+            out.insert(table + QLatin1Char('.') + pgFunctionName(t));
+        }
+    }
+    return out;
+}
+
+QStringList PgTablesChanged(TADOConnection &conn)
+{
+    return pgChanges(pgThere(conn), pgTables(conn)).Tables();
+}
 
 TInstalled Install(TADOConnection &conn, UpgradeWaits::TWaits *waits)
 {
     TInstalled done;
     if (!conn.IsSqlite()) {
+        if (conn.InTransaction())
+            return installPgInside(conn);
         std::optional<UpgradeWaits::TWaits> own;
         return installPg(conn, waits ? *waits : own.emplace(conn));
     }

@@ -30,6 +30,7 @@
 // SQLSTATE 23514); Refusal() gives the program's words for it.
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -115,13 +116,27 @@ struct TInstalled {
 // string, NaN or an infinity, a date column's text that is no date) is kept
 // and written to the operation log (wwl_xtrj_log, under 数据检查), once.
 // Throws TDbError (nothing changed) when it cannot. Inside a transaction of
-// the caller (SQLite: the start's upgrade, under the write lock) the checks
-// are a savepoint of it. PostgreSQL: the values read and logged in one
-// transaction, then each table's checks in a transaction of their own whose
-// lock is waited for a try at a time (waits: the upgrade's, or the
-// connection's lock wait in all); a failure there leaves the tables done
-// before it checked anew.
+// the caller (the start's upgrade, under the write lock) the checks are a
+// savepoint of it. PostgreSQL: only the tables whose check is not this
+// program's are read and changed (their ACCESS EXCLUSIVE locks taken first
+// by the caller: PgTablesChanged); outside a transaction, in one of its own
+// that takes those locks first, each within a try (waits: the upgrade's, or
+// the connection's lock wait in all), rolled back whole and tried again
+// when a try runs out: the old checks stay until the new ones are all there.
 TInstalled Install(TADOConnection &conn, UpgradeWaits::TWaits *waits = nullptr);
+
+// The checks' triggers the schema files make, by name: "table.trigger" in
+// lower case (SQLite: zuvo_check_ins_<table> and zuvo_check_upd_<table>;
+// PostgreSQL: zuvo_check_<table>). A start compares them with the
+// catalog's names (Schema::Look) to find a check that went missing.
+QSet<QString> TriggerNames(bool sqlite);
+
+// PostgreSQL: the tables (sorted by name) whose checks Install would
+// change on the database (a check made or made anew, a constraint of the
+// earlier form or a check the schema files no longer make dropped): each
+// needs its table's ACCESS EXCLUSIVE lock, which the upgrade takes first.
+// One read of the catalog.
+QStringList PgTablesChanged(TADOConnection &conn);
 
 // Whether the database holds every check of this program as this program
 // makes them (the triggers; on PostgreSQL their functions too, and no

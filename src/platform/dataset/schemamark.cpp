@@ -10,6 +10,8 @@
 #include "schemageneration.h"
 
 #include <QCryptographicHash>
+#include <QRegularExpression>
+#include <QSet>
 
 namespace Schema {
 
@@ -86,6 +88,56 @@ void WriteMark(TADOConnection &conn, const TMark &mark)
                      .arg(mark.stamp));
 }
 
+TLook Look(TADOConnection &conn)
+{
+    TLook look;
+    const bool sqlite = conn.IsSqlite();
+    QString triggers;
+    if (sqlite) {
+        TSqlRows q = conn.Query(QStringLiteral(
+            "SELECT (SELECT application_id FROM pragma_application_id()), "
+            "(SELECT user_version FROM pragma_user_version()), "
+            "(SELECT group_concat(lower(tbl_name) || '.' || lower(name), ',') FROM sqlite_master "
+            "WHERE type = 'trigger' AND name LIKE 'zuvo\\_check\\_%' ESCAPE '\\')"));
+        if (q.next()) {
+            look.mark = TMark{q.value(0).toInt(), q.value(1).toInt()};
+            triggers = q.value(2).toString();
+        }
+    } else {
+        // The mark from its functions' text (a database without them is no error: it has none).
+        TSqlRows q = conn.Query(QStringLiteral(
+            "SELECT (SELECT string_agg(p.proname || '=' || p.prosrc, ',') FROM pg_proc p "
+            "JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = current_schema() "
+            "AND p.proname IN ('zuvo_schema_generation', 'zuvo_schema_stamp')), "
+            "(SELECT string_agg(lower(c.relname) || '.' || lower(t.tgname), ',') FROM pg_trigger t "
+            "JOIN pg_class c ON c.oid = t.tgrelid JOIN pg_namespace n ON n.oid = c.relnamespace "
+            "WHERE n.nspname = current_schema() AND NOT t.tgisinternal AND t.tgenabled <> 'D' "
+            "AND t.tgname LIKE 'zuvo\\_check\\_%')"));
+        if (q.next()) {
+            static const QRegularExpression number(QStringLiteral("^\\s*SELECT\\s+(-?\\d+)\\s*$"),
+                                                   QRegularExpression::CaseInsensitiveOption);
+            for (const QString &f : q.value(0).toString().split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                const QRegularExpressionMatch m = number.match(f.section(QLatin1Char('='), 1));
+                const int n = m.hasMatch() ? m.captured(1).toInt() : 0;
+                if (f.startsWith(QLatin1String("zuvo_schema_generation=")))
+                    look.mark.generation = n;
+                else
+                    look.mark.stamp = n;
+            }
+            triggers = q.value(1).toString();
+        }
+    }
+    const QStringList thereList = triggers.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QSet<QString> there(thereList.cbegin(), thereList.cend());
+    const QSet<QString> made = SchemaChecks::TriggerNames(sqlite);
+    for (const QString &name : made)
+        if (!there.contains(name))
+            look.missing << name;
+    look.missing.sort();
+    look.checksThere = there == made;
+    return look;
+}
+
 namespace {
 QString notUpgradedWords(TNotUpgraded::TWhy why, int waitedSeconds)
 {
@@ -99,7 +151,7 @@ QString notUpgradedWords(TNotUpgraded::TWhy why, int waitedSeconds)
     case TNotUpgraded::TWhy::Lost:
         break;
     }
-    return QStringLiteral("与数据库服务器的连接在数据库更新途中断开，更新没有完成（已做的部分保留）。"
+    return QStringLiteral("与数据库服务器的连接在数据库更新途中断开，更新没有完成（已全部撤消）。"
                           "请重新启动本程序，下次启动时会完成更新。");
 }
 } // namespace

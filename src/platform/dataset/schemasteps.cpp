@@ -13,18 +13,27 @@ namespace SchemaSteps {
 
 namespace {
 
-// The names (in lower case) of the database's tables or indexes.
-QSet<QString> namesOf(TADOConnection &conn, bool indexes)
+// The names (in lower case) of the database's tables.
+QSet<QString> tablesOf(TADOConnection &conn)
 {
     QSet<QString> names;
-    TSqlRows q = conn.Query(conn.IsSqlite()
-                                 ? (indexes ? QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'")
-                                            : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"))
-                                 : (indexes ? QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()")
-                                            : QStringLiteral("SELECT table_name FROM information_schema.tables"
-                                                             " WHERE table_schema = current_schema()")));
+    TSqlRows q = conn.Query(conn.IsSqlite() ? QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")
+                                             : QStringLiteral("SELECT table_name FROM information_schema.tables"
+                                                              " WHERE table_schema = current_schema()"));
     while (q.next())
         names.insert(q.value(0).toString().toLower());
+    return names;
+}
+
+// The database's indexes (in lower case): the table of each, by its name.
+QHash<QString, QString> indexesOf(TADOConnection &conn)
+{
+    QHash<QString, QString> names;
+    TSqlRows q = conn.Query(conn.IsSqlite()
+                                 ? QStringLiteral("SELECT name, tbl_name FROM sqlite_master WHERE type = 'index'")
+                                 : QStringLiteral("SELECT indexname, tablename FROM pg_indexes WHERE schemaname = current_schema()"));
+    while (q.next())
+        names.insert(q.value(0).toString().toLower(), q.value(1).toString().toLower());
     return names;
 }
 
@@ -60,9 +69,11 @@ QHash<QString, QString> storageOf(TADOConnection &conn)
 
 // One step in a transaction of its own: 1 when it was made, 0 when it could
 // not be (left out: the database works without it, and what needs a missing
-// column says so when it runs). Inside the caller's transaction (SQLite's
-// start: the whole upgrade is one) a statement that fails is undone alone.
-// On PostgreSQL its table's lock is waited for a try at a time
+// column says so when it runs). Inside the caller's transaction (the start's
+// upgrade is one) a statement that fails is undone alone (SQLite by itself,
+// PostgreSQL under a savepoint of its own); a lock waited for past its try
+// there ends the whole transaction (the caller tries it again). Outside one,
+// on PostgreSQL its table's lock is waited for a try at a time
 // (UpgradeWaits): table names it in the words said. A database server that
 // cannot be reached stops the upgrade.
 int runAlone(TADOConnection &conn, const QString &ddl, QStringList *failures, UpgradeWaits::TWaits &waits,
@@ -71,10 +82,26 @@ int runAlone(TADOConnection &conn, const QString &ddl, QStringList *failures, Up
     const QString stmt = Dialect::SchemaStatement(conn.Kind(), ddl);
     if (stmt.isEmpty())
         return 0;
+    const bool inside = conn.InTransaction();
     try {
-        if (conn.InTransaction())
+        if (inside && conn.IsSqlite()) {
             conn.Execute(stmt);
-        else if (conn.IsSqlite()) {
+        } else if (inside) {
+            conn.Execute(QStringLiteral("SAVEPOINT zuvo_step"));
+            try {
+                conn.Execute(stmt);
+            } catch (const TDbError &e) {
+                if (e.Unreached() != TUnreached::Database) {
+                    try {
+                        conn.Execute(QStringLiteral("ROLLBACK TO SAVEPOINT zuvo_step"));
+                        conn.Execute(QStringLiteral("RELEASE SAVEPOINT zuvo_step"));
+                    } catch (const TDbError &) {
+                    }
+                }
+                throw;
+            }
+            conn.Execute(QStringLiteral("RELEASE SAVEPOINT zuvo_step"));
+        } else if (conn.IsSqlite()) {
             TTransaction trans(conn);
             conn.Execute(stmt);
             trans.Commit();
@@ -83,7 +110,7 @@ int runAlone(TADOConnection &conn, const QString &ddl, QStringList *failures, Up
         }
         return 1;
     } catch (const TDbError &e) {
-        if (e.Unreached() == TUnreached::Database)
+        if (e.Unreached() == TUnreached::Database || (inside && UpgradeWaits::RanOut(e)))
             throw;
         if (failures)
             *failures << stmt.simplified().left(200) + QStringLiteral("：") + e.Message();
@@ -91,21 +118,34 @@ int runAlone(TADOConnection &conn, const QString &ddl, QStringList *failures, Up
     }
 }
 
+const QString kExclusive = QStringLiteral("ACCESS EXCLUSIVE");
+
 } // namespace
 
-int Run(TADOConnection &conn, const SchemaModel::TModel &model, QStringList *failures, UpgradeWaits::TWaits &waits)
+QList<UpgradeWaits::TLock> TPlan::Locks() const
 {
-    QSet<QString> tables = namesOf(conn, false);
-    const QSet<QString> indexes = namesOf(conn, true);
-    int made = 0;
+    QList<UpgradeWaits::TLock> out;
+    for (const TStep &s : steps)
+        if (!s.lock.table.isEmpty())
+            out << s.lock;
+    return UpgradeWaits::Merged(out);
+}
+
+TPlan Plan(TADOConnection &conn, const SchemaModel::TModel &model)
+{
+    TPlan plan;
+    const QSet<QString> there = tablesOf(conn);
+    QSet<QString> tables = there;
+    const QHash<QString, QString> indexes = indexesOf(conn);
+    auto step = [&plan](const QString &ddl, const QString &table, const QString &mode = {}) {
+        plan.steps << TStep{ddl, table, {mode.isEmpty() ? QString() : table, mode}};
+    };
     // The tables the schema makes and the database lacks.
     for (const SchemaModel::TTable &t : model.tables) {
         if (tables.contains(t.name.toLower()))
             continue;
-        if (runAlone(conn, t.statement, failures, waits, t.name) > 0) {
-            tables.insert(t.name.toLower());
-            ++made;
-        }
+        step(t.statement, t.name);
+        tables.insert(t.name.toLower());
     }
     // The columns of a plain kind the tables lack (no key, no NOT NULL without a default).
     const QHash<QString, QSet<QString>> columns = columnsOf(conn);
@@ -115,29 +155,45 @@ int Run(TADOConnection &conn, const SchemaModel::TModel &model, QStringList *fai
             continue;
         for (const SchemaModel::TColumn &c : t.columns)
             if (c.addable && !have->contains(c.name.toLower()))
-                made += runAlone(conn, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(t.name, c.name, c.definition),
-                                 failures, waits, t.name);
+                step(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(t.name, c.name, c.definition), t.name, kExclusive);
     }
     // The tables an earlier schema had that this one retires.
     for (const QString &t : model.retiredTables)
-        if (tables.contains(t.toLower()) && !model.Table(t))
-            made += runAlone(conn, QStringLiteral("DROP TABLE %1").arg(t), failures, waits, t);
+        if (there.contains(t.toLower()) && !model.Table(t)) {
+            step(QStringLiteral("DROP TABLE %1").arg(t), t, kExclusive);
+            tables.remove(t.toLower());
+        }
     // The indexes it retires, then those it makes on the tables there.
-    for (const QString &i : model.retiredIndexes)
-        if (indexes.contains(i.toLower()) && !model.Index(i))
-            made += runAlone(conn, QStringLiteral("DROP INDEX %1").arg(i), failures, waits);
+    for (const QString &i : model.retiredIndexes) {
+        const auto on = indexes.constFind(i.toLower());
+        if (on != indexes.constEnd() && !model.Index(i) && tables.contains(*on))
+            step(QStringLiteral("DROP INDEX %1").arg(i), *on, kExclusive);
+    }
     for (const SchemaModel::TIndex &i : model.indexes)
         if (!indexes.contains(i.name.toLower()) && tables.contains(i.table.toLower()))
-            made += runAlone(conn, i.statement, failures, waits, i.table);
+            step(i.statement, i.table, there.contains(i.table.toLower()) ? QStringLiteral("SHARE") : QString());
     // The storage settings the tables lack (PostgreSQL's alone).
     if (!conn.IsSqlite() && !model.storage.isEmpty()) {
         const QHash<QString, QString> storage = storageOf(conn);
         for (const SchemaModel::TStorage &s : model.storage)
-            if (tables.contains(s.table.toLower())
+            if (there.contains(s.table.toLower())
                 && !storage.value(s.table.toLower()).split(QLatin1Char(',')).contains(s.setting))
-                made += runAlone(conn, s.statement, failures, waits, s.table);
+                step(s.statement, s.table, QStringLiteral("SHARE UPDATE EXCLUSIVE"));
     }
+    return plan;
+}
+
+int Run(TADOConnection &conn, const TPlan &plan, QStringList *failures, UpgradeWaits::TWaits &waits)
+{
+    int made = 0;
+    for (const TStep &s : plan.steps)
+        made += runAlone(conn, s.ddl, failures, waits, s.table);
     return made;
+}
+
+int Run(TADOConnection &conn, const SchemaModel::TModel &model, QStringList *failures, UpgradeWaits::TWaits &waits)
+{
+    return Run(conn, Plan(conn, model), failures, waits);
 }
 
 } // namespace SchemaSteps

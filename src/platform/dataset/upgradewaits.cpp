@@ -4,6 +4,7 @@
 #include "platform/dataset/dberror.h"
 
 #include <QElapsedTimer>
+#include <QMap>
 #include <QMutex>
 #include <QThread>
 
@@ -97,10 +98,55 @@ void InTable(TADOConnection &conn, TWaits &waits, const QString &table, const st
     waits.Retry(table, [&] {
         TTransaction trans(conn);
         // Our own number, not an outside value (a setting takes no bound value).
-        conn.Execute(QStringLiteral("SET LOCAL lock_timeout = %1").arg(kTryMs));
+        conn.Execute(QStringLiteral("SET LOCAL lock_timeout = %1").arg(waits.TryMs()));
         work();
         trans.Commit();
     });
+}
+
+namespace {
+// PostgreSQL's table lock modes, weakest first, by what they hold.
+int rankOf(const QString &mode)
+{
+    static const QStringList modes{QStringLiteral("ACCESS SHARE"),     QStringLiteral("ROW SHARE"),
+                                   QStringLiteral("ROW EXCLUSIVE"),    QStringLiteral("SHARE UPDATE EXCLUSIVE"),
+                                   QStringLiteral("SHARE"),            QStringLiteral("SHARE ROW EXCLUSIVE"),
+                                   QStringLiteral("EXCLUSIVE"),        QStringLiteral("ACCESS EXCLUSIVE")};
+    return int(modes.indexOf(mode));
+}
+} // namespace
+
+QList<TLock> Merged(const QList<TLock> &locks)
+{
+    QMap<QString, TLock> byTable;
+    for (const TLock &l : locks) {
+        const QString key = l.table.toLower();
+        auto it = byTable.find(key);
+        if (it == byTable.end()) {
+            byTable.insert(key, l);   // as the first names it
+            continue;
+        }
+        const int have = rankOf(it->mode), wanted = rankOf(l.mode);
+        // SHARE UPDATE EXCLUSIVE and SHARE: neither holds the other; SHARE ROW EXCLUSIVE holds both.
+        if ((have == 3 && wanted == 4) || (have == 4 && wanted == 3))
+            it->mode = QStringLiteral("SHARE ROW EXCLUSIVE");
+        else if (wanted > have)
+            it->mode = l.mode;
+    }
+    return byTable.values();
+}
+
+void LockFirst(TADOConnection &conn, const TWaits &waits, const QList<TLock> &locks, QString *locking)
+{
+    // Our own number and names, not outside values (a setting takes no bound value).
+    conn.Execute(QStringLiteral("SET LOCAL lock_timeout = %1").arg(waits.TryMs()));
+    for (const TLock &l : locks) {
+        if (locking)
+            *locking = l.table;
+        conn.Execute(QStringLiteral("LOCK TABLE %1 IN %2 MODE").arg(l.table, l.mode));
+    }
+    if (locking)
+        locking->clear();
 }
 
 } // namespace UpgradeWaits

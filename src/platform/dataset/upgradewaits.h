@@ -14,6 +14,7 @@
 // set to the try; on SQLite (one lock, the file's, for writers alone) it is
 // the start of the upgrade's transaction with the busy timeout set to the try.
 
+#include <QList>
 #include <QString>
 #include <functional>
 
@@ -23,6 +24,8 @@ class TDbError;
 namespace UpgradeWaits {
 
 inline constexpr int kTryMs = 2000;    // one try's wait for a lock
+// The first try's: a start that waits says so within a second.
+inline constexpr int kFirstTryMs = 500;
 inline constexpr int kPauseMs = 200;   // between tries: the queued readers' turn
 
 // Where the upgrade's waits are said (the start's look at the database,
@@ -49,6 +52,8 @@ public:
     void Retry(const QString &what, const std::function<void()> &work);
     qint64 WaitedMs() const { return m_waitedMs; }
     int Tries() const { return m_tries; }
+    // The wait of the next try for a lock (kFirstTryMs, then kTryMs).
+    int TryMs() const { return m_tries == 0 ? kFirstTryMs : kTryMs; }
 
 private:
     qint64 m_budgetMs;
@@ -60,5 +65,22 @@ private:
 // try (SET LOCAL lock_timeout), retried by waits. SQLite: work as it is (the
 // upgrade's one transaction already holds the file's write lock).
 void InTable(TADOConnection &conn, TWaits &waits, const QString &table, const std::function<void()> &work);
+
+// A table's lock that an upgrade's transaction takes before it changes
+// anything: the table's name and PostgreSQL's lock mode ("ACCESS
+// EXCLUSIVE", "SHARE", ...).
+struct TLock {
+    QString table;
+    QString mode;
+};
+// The locks of several changes, one a table, in the order of the tables'
+// names (so that two upgrades never take them crosswise): of two modes of
+// one table, the one that holds what both hold.
+QList<TLock> Merged(const QList<TLock> &locks);
+// PostgreSQL, inside the transaction of a try (TWaits::Retry's work): the
+// try's wait set on it (SET LOCAL lock_timeout, waits.TryMs()), then each
+// lock taken in turn; *locking names the table while its lock is waited for
+// (the words a try that ran out says), empty once all are held.
+void LockFirst(TADOConnection &conn, const TWaits &waits, const QList<TLock> &locks, QString *locking);
 
 } // namespace UpgradeWaits
