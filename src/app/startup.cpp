@@ -25,6 +25,7 @@
 #include "platform/shell/typedkeys.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QLibraryInfo>
@@ -37,6 +38,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QUuid>
+#include <QWindow>
 
 #include <clocale>
 
@@ -222,15 +224,31 @@ public:
         });
     }
     ~TWaitsOnSplash() { UpgradeWaits::SetNotice({}); }
-    void Await(QThread &look)
+    // A look that takes longer than kSlowMs says that the start waits for
+    // the database before the upgrade's own words come.
+    static constexpr int kSlowMs = 700;
+    void Await(QThread &look, const std::function<void(const QString &)> &painted)
     {
+        QElapsedTimer waited;
+        waited.start();
+        bool said = false;
         while (!look.wait(QDeadlineTimer(100))) {
             QMutexLocker lock(&m_mutex);
-            if (m_new && FmLoginImage) {
+            if (!FmLoginImage)
+                continue;
+            if (m_new) {
                 FmLoginImage->Say(m_said);
-                FmLoginImage->repaint();
                 m_new = false;
+                said = true;
+            } else if (!said && waited.elapsed() >= kSlowMs) {
+                FmLoginImage->Say(QStringLiteral("正在打开数据库，请稍候……"));
+                said = true;
+            } else {
+                continue;
             }
+            FmLoginImage->repaint();
+            if (painted && FmLoginImage->Notice)
+                painted(FmLoginImage->Notice->text());
         }
         UpgradeWaits::SetNotice({});
     }
@@ -347,13 +365,21 @@ int CheckProgram(QCoreApplication &app)
         TADOConnection conn(QStringLiteral("check"), location);
         conn.Open();
         out << "用户：" << conn.Scalar(QStringLiteral("SELECT count(*) FROM wwl_user")).toInt() << " 个" << Qt::endl;
-        const Schema::TMark mark = Schema::ReadMark(conn);
-        out << "数据库结构：第 " << mark.generation << " 代"
-            << (mark == Schema::ProgramMark() ? "，已是本程序的" : "，没有更新到本程序的") << Qt::endl;
+        const Schema::TLook look = Schema::Look(conn);
+        out << "数据库结构：第 " << look.mark.generation << " 代"
+            << (look.UpToDate() ? "，已是本程序的" : "，没有更新到本程序的") << Qt::endl;
         // An upgrade that could not be done is a fault to the installer: its words and causes.
         if (!notice.isEmpty()) {
             err << "数据库 " << Dialect::Display(location) << " 没有完成更新："
                 << QString(notice).replace(QStringLiteral("\n\n"), QStringLiteral("\n")) << Qt::endl;
+            return CheckExit::Failed;
+        }
+        // Done only when the database is this release's, whatever the upgrade said.
+        if (!look.UpToDate()) {
+            err << "数据库 " << Dialect::Display(location) << " 没有更新到本程序的数据库结构"
+                << (look.missing.isEmpty() ? QString()
+                                           : QStringLiteral("（缺少数据检查 %1）").arg(look.missing.join(QStringLiteral("、"))))
+                << "，也许本程序不能写入它（请检查数据库文件的权限或数据库账户）。" << Qt::endl;
             return CheckExit::Failed;
         }
         kept = listKept(conn, out);
@@ -454,11 +480,22 @@ int RunProgram(QApplication &app, const TStartupHooks &hooks)
     }));
     databaseCheck->start();
 
-    // The splash, repainted at once so that it shows while the rest starts.
+    // The splash, painted at once so that it shows while the rest starts: the
+    // window system's events are handled until it is on the screen (at most
+    // a second; nothing but the splash is there yet to handle any).
     FmLoginImage = new TFmLoginImage;
     FmLoginImage->show();
+    {
+        QElapsedTimer shown;
+        shown.start();
+        app.processEvents(QEventLoop::ExcludeUserInputEvents);
+        while (FmLoginImage->windowHandle() && !FmLoginImage->windowHandle()->isExposed() && shown.elapsed() < 1000) {
+            QThread::msleep(10);
+            app.processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+    }
     FmLoginImage->repaint();
-    app.processEvents();
+    app.processEvents(QEventLoop::ExcludeUserInputEvents);
 
     app.setApplicationDisplayName(ProductTitle);
     app.setApplicationName(ProductTitle);
@@ -472,7 +509,7 @@ int RunProgram(QApplication &app, const TStartupHooks &hooks)
     RegisterAllForms();
     WFmmain = new TWFmmain;
 
-    waitsSaid.Await(*databaseCheck);
+    waitsSaid.Await(*databaseCheck, hooks.splashSaid);
     databaseCheck.reset();
     factsRead.reset();
     fontScan->wait();

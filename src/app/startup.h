@@ -13,6 +13,9 @@ struct TStartupHooks {
     std::function<void(TWFMlogin *)> login;
     // Called once the main window has been shown.
     std::function<void(TWFmmain *)> mainShown;
+    // Called with the splash's words each time they are painted while the
+    // start waits for the database (as the splash shows them).
+    std::function<void(const QString &)> splashSaid;
 };
 
 // Runs the whole program on an existing application object; answers the exit code.
