@@ -311,6 +311,25 @@ bool reportDatabase(const QString &location, const std::exception_ptr &failure)
     return true;
 }
 
+// The splash, painted at once so that it shows while the rest starts: the
+// window system's events are handled until it is on the screen (at most a
+// second; nothing but the splash is there yet to handle any), so that the
+// words of a wait painted over it later are seen.
+void showSplash(QApplication &app)
+{
+    FmLoginImage = new TFmLoginImage;
+    FmLoginImage->show();
+    QElapsedTimer shown;
+    shown.start();
+    app.processEvents(QEventLoop::ExcludeUserInputEvents);
+    while (FmLoginImage->windowHandle() && !FmLoginImage->windowHandle()->isExposed() && shown.elapsed() < 1000) {
+        QThread::msleep(10);
+        app.processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    FmLoginImage->repaint();
+    app.processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 } // namespace
 
 bool PrepareDatabase()
@@ -480,22 +499,7 @@ int RunProgram(QApplication &app, const TStartupHooks &hooks)
     }));
     databaseCheck->start();
 
-    // The splash, painted at once so that it shows while the rest starts: the
-    // window system's events are handled until it is on the screen (at most
-    // a second; nothing but the splash is there yet to handle any).
-    FmLoginImage = new TFmLoginImage;
-    FmLoginImage->show();
-    {
-        QElapsedTimer shown;
-        shown.start();
-        app.processEvents(QEventLoop::ExcludeUserInputEvents);
-        while (FmLoginImage->windowHandle() && !FmLoginImage->windowHandle()->isExposed() && shown.elapsed() < 1000) {
-            QThread::msleep(10);
-            app.processEvents(QEventLoop::ExcludeUserInputEvents);
-        }
-    }
-    FmLoginImage->repaint();
-    app.processEvents(QEventLoop::ExcludeUserInputEvents);
+    showSplash(app);
 
     app.setApplicationDisplayName(ProductTitle);
     app.setApplicationName(ProductTitle);
