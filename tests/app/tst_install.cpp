@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <functional>
 #include <QTemporaryDir>
@@ -205,6 +206,7 @@ private slots:
     void checkNamesAFailedUpgrade();
     void checkLeavesANewerDatabaseAlone();
     void checkWaitsForTheLockWithinItsWait();
+    void checkWithATableHeldChangesNothing();
     void checkListsKeptValues();
     void installsWithoutTheSource();
 
@@ -783,6 +785,38 @@ void TestInstall::checkWaitsForTheLockWithinItsWait()
     QVERIFY2(r.exitCode == CheckExit::KeptValues, qPrintable(failure(r)));
     if (TestDb::Postgres())
         TestDb::DropPg(location);
+}
+
+// PostgreSQL: "--check" on a database that needs an upgrade while a reader
+// holds a table the upgrade changes (wwl_main open in a transaction) past the
+// lock wait: it names the table as it waits, answers the lock's own code, and
+// the database is as it was (the upgrade is one transaction); once the
+// reader goes it upgrades.
+void TestInstall::checkWithATableHeldChangesNothing()
+{
+    if (!TestDb::Postgres())
+        QSKIP("SQLite's readers hold no upgrade up");
+    QString location;
+    const QString ws = olderDatabaseWorkstation(location);
+    QVERIFY(!ws.isEmpty());
+    TIniFile(ws + QStringLiteral("/ServerConfig.ini")).WriteString(QStringLiteral("Database"), QStringLiteral("LockWaitSeconds"),
+                                                                  QStringLiteral("5"));
+    const QString before = TestDb::Dump(location);
+    {
+        TADOConnection reader(QStringLiteral("table-reader"), location);
+        QSqlQuery q(reader.Database());
+        QVERIFY(q.exec(QStringLiteral("BEGIN")));
+        QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM wwl_main")) && q.next());
+        const TRun r = run(ws + QStringLiteral("/ZuvoMD"), {QStringLiteral("--check")}, {}, programEnv());
+        QSqlQuery(reader.Database()).exec(QStringLiteral("ROLLBACK"));
+        QVERIFY2(r.exitCode == CheckExit::LockNotTaken, qPrintable(failure(r)));
+        QVERIFY2(r.out.contains(QStringLiteral("数据库更新：数据表 wwl_main 正被其他程序使用")), qPrintable(r.out));
+        QVERIFY2(r.err.contains(QStringLiteral("数据库需要更新，但已等待")), qPrintable(r.err));
+    }
+    QCOMPARE(TestDb::Dump(location), before);
+    const TRun r = run(ws + QStringLiteral("/ZuvoMD"), {QStringLiteral("--check")}, {}, programEnv());
+    QVERIFY2(r.exitCode == CheckExit::KeptValues, qPrintable(failure(r)));
+    TestDb::DropPg(location);
 }
 
 // "--check" on a database whose upgrade could not be done (here: its

@@ -12,6 +12,7 @@
 #include "core/settings.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/schema.h"
+#include "platform/shell/inifile.h"
 #include "testsupport.h"
 
 #include <QtTest>
@@ -294,6 +295,55 @@ private slots:
         QCOMPARE(TestDb::Dump(p.DatabaseFile()), before);
         TADOConnection c("newer-after", p.DatabaseFile());
         QCOMPARE(Schema::ReadMark(c).generation, Schema::Generation() + 1);
+    }
+
+    void wholeStartupWaitsForTheUpgradeOnTheSplash()
+    {
+        // A database that lacks a check (dropped by hand) while another program
+        // holds the writers' lock past the start's lock wait: the splash shows
+        // the wait's words while it waits, then the start says why in a box and
+        // ends before the login, the database as it was.
+        TTestProgram p;
+        TIniFile(p.Dir() + "ServerConfig.ini").WriteString("Database", "LockWaitSeconds", "3");
+        {
+            TADOConnection c("drop-check", p.DatabaseFile());
+            c.Execute(TestDb::Postgres() ? "DROP TRIGGER zuvo_check_wwl_lld_top ON wwl_lld_top"
+                                         : "DROP TRIGGER zuvo_check_ins_wwl_lld_top");
+        }
+        const QString before = TestDb::Dump(p.DatabaseFile());
+        TADOConnection holder("lock-holder", p.DatabaseFile());
+        holder.BeginTrans();   // the writers' lock (SQLite: the file's; PostgreSQL: the advisory lock)
+        TMessageRecorder msgs;
+        fm_data = nullptr;
+        bool asked = false;
+        QStringList said;
+        qsizetype saidBeforeTheBox = -1;
+        TStartupHooks hooks;
+        hooks.login = [&](TWFMlogin *dlg) {
+            asked = true;
+            dlg->Button3Click();
+        };
+        hooks.splashSaid = [&](const QString &words) {
+            said << words;
+            if (msgs.Texts().isEmpty())
+                saidBeforeTheBox = said.size();
+        };
+        const int rc = RunProgram(*qobject_cast<QApplication *>(QCoreApplication::instance()), hooks);
+        holder.RollbackTrans();
+        QCOMPARE(rc, 1);
+        QVERIFY(!asked);
+        QVERIFY2(std::any_of(said.cbegin(), said.cend(),
+                             [](const QString &w) { return w.contains("数据库更新：数据库正被其他程序使用"); }),
+                 qPrintable(said.join('\n')));
+        QCOMPARE(saidBeforeTheBox, said.size());
+        QVERIFY2(msgs.Saw("数据库需要更新，但已等待"), qPrintable(msgs.Texts().join('\n')));
+        QCOMPARE(TestDb::Dump(p.DatabaseFile()), before);
+        // Once the lock is let go the start makes the check again.
+        QString notice;
+        Schema::EnsureDatabase(p.DatabaseFile(), "again", &notice);
+        QCOMPARE(notice, QString());
+        TADOConnection c("after", p.DatabaseFile());
+        QVERIFY(Schema::Look(c).UpToDate());
     }
 
     void wholeStartupWithLogin()

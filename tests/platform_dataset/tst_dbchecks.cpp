@@ -739,7 +739,7 @@ public:
         QSqlQuery q(m_conn.Database());
         if (TestDb::Postgres()) {
             QVERIFY(q.exec(u"BEGIN"_s));
-            // A table late in the schema files' order: the tables before it are done meanwhile.
+            // A table the upgrade changes (its check is made anew).
             QVERIFY2(q.exec(u"LOCK TABLE M_ZhShChJH_Main IN ACCESS SHARE MODE"_s), qPrintable(q.lastError().text()));
         } else {
             QVERIFY(q.exec(u"BEGIN IMMEDIATE"_s));
@@ -874,12 +874,12 @@ void TestDbChecks::upgradeWaitsATryAtATime()
     QVERIFY(!plain(db.location, u"UPDATE M_ZhShChJH_Main SET M_JiaoH = ? WHERE M_XH = '2'"_s, {u"2026-02-30"_s}).ok);
 }
 
-// A hold that outlasts the start's lock wait: the start gives up at it (not
-// later), unstamped, its words said. On SQLite (the file's write lock held)
-// it goes no further: nothing changed, and the program ends with its words
-// rather than work on the older schema. On PostgreSQL (a table held) the
-// tables done before the held one keep their checks. The next start does
-// the rest.
+// A hold that outlasts the start's lock wait (SQLite: the file's write lock;
+// PostgreSQL: a table the upgrade changes): the start gives up at it (not
+// later), unstamped, its words said, and goes no further: nothing changed
+// (the older checks all there, none of the new ones), and the program ends
+// with its words rather than work on the older schema. The next start does
+// it all.
 void TestDbChecks::upgradeGivesUpWithinTheLockWait()
 {
     TCheckedDb db(true, TestDb::Postgres());
@@ -890,7 +890,7 @@ void TestDbChecks::upgradeGivesUpWithinTheLockWait()
     shorter.lockWaitMs = 3 * UpgradeWaits::kTryMs;
     QString notice;
     bool busy = false;
-    const QString before = TestDb::Postgres() ? QString() : TestDb::Dump(db.location);
+    const QString before = TestDb::Dump(db.location);
     {
         THolder holder(db.location);
         TADOConnection::SetDefaultLimits(shorter);
@@ -910,20 +910,10 @@ void TestDbChecks::upgradeGivesUpWithinTheLockWait()
         holder.ReaderLetsGo();
     }
     QVERIFY(!stamped(db.location));
-    if (TestDb::Postgres()) {
-        QVERIFY2(notice.startsWith(u"数据库的数据检查没有加上（已加上的数据表保留）"_s), qPrintable(notice));
-        QVERIFY2(notice.contains(u"55P03"_s) || notice.contains(u"lock"_s), qPrintable(notice));
-        // A table done before the held one is checked anew; the held one is as it was.
-        QVERIFY(!plain(db.location, u"UPDATE wwl_main SET InPrice = ? WHERE bm = 'HP0001'"_s, {u"xyz"_s}).ok);
-        const TPlainResult held =
-            plain(db.location, u"UPDATE M_ZhShChJH_Main SET M_JiaoH = ? WHERE M_XH = '2'"_s, {u"2026-02-30"_s});
-        QVERIFY2(held.ok, qPrintable(held.text));
-    } else {
-        // The start goes no further with the older schema, says why, and changed nothing.
-        QVERIFY(busy);
-        QVERIFY2(notice.startsWith(u"数据库需要更新，但已等待 "_s), qPrintable(notice));
-        QCOMPARE(TestDb::Dump(db.location), before);
-    }
+    // The start goes no further with the older schema, says why, and changed nothing.
+    QVERIFY(busy);
+    QVERIFY2(notice.startsWith(u"数据库需要更新，但已等待 "_s), qPrintable(notice));
+    QCOMPARE(TestDb::Dump(db.location), before);
     QCOMPARE(db.Start(), QString());
     QVERIFY(stamped(db.location));
     TADOConnection c(newName("after"), db.location);

@@ -98,6 +98,8 @@ private slots:
     void leftoverTableLeftOutOfTheBackup();
     void everyOlderDatabaseBacksUpAndRestores_data();
     void everyOlderDatabaseBacksUpAndRestores();
+    void everyReleasesBackupRestores_data();
+    void everyReleasesBackupRestores();
     void yearEndRefusesAQuantityThatIsNoNumber();
 };
 
@@ -318,6 +320,48 @@ void TestKeptRestore::everyOlderDatabaseBacksUpAndRestores()
     QVERIFY2(Backup::RestoreDatabase(db, backup, &copy, &why), qPrintable(why));
     QCOMPARE(DumpTable(db, u"wwl_main"_s) + DumpTable(db, u"wwl_lld_top"_s), before);
     QVERIFY(SchemaChecks::Present(db));
+}
+
+void TestKeptRestore::everyReleasesBackupRestores_data()
+{
+    everyOlderDatabaseBacksUpAndRestores_data();
+}
+
+// A backup each earlier release made (an SQLite file of its schema with the
+// odd rows such a program let through, as its 数据备份 wrote it from either
+// database) restores into this release and is brought up with it: the
+// check accepts it, the restore succeeds, the rows are there, the database
+// is this release's with every check. On PostgreSQL a text that is no number
+// has no place in a number column (the restore names it): it is mended in
+// the backup first.
+void TestKeptRestore::everyReleasesBackupRestores()
+{
+    QFETCH(QString, file);
+    TTestProgram program;
+    TADOConnection &db = program.DataModule()->ADOMain;
+    const QString backup = program.Dir() + u"release-backup.db"_s;
+    {
+        QFile empty(backup);
+        QVERIFY(empty.open(QIODevice::WriteOnly));   // an empty file is an empty SQLite database
+    }
+    TestDb::LoadOlderDatabase(backup, file);
+    if (TestDb::Postgres())
+        writeInto(backup, {u"UPDATE wwl_main SET InPrice = 5 WHERE InPrice = 'abc'"_s});
+    int goods = 0;
+    {
+        Backup::Parts::TSideConnection side(backup, true);
+        QSqlQuery q(side.Db());
+        QVERIFY(q.exec(u"SELECT count(*) FROM wwl_main"_s) && q.next());
+        goods = q.value(0).toInt();
+    }
+    QVERIFY(goods > 0);
+    QString detail;
+    QCOMPARE(Backup::CheckBackupFile(db, backup, &detail), Backup::TRestoreCheck::Ok);
+    QString why, copy;
+    QVERIFY2(Backup::RestoreDatabase(db, backup, &copy, &why), qPrintable(why));
+    QCOMPARE(db.Scalar(u"SELECT count(*) FROM wwl_main"_s).toInt(), goods);
+    QVERIFY(SchemaChecks::Present(db));
+    QVERIFY(Schema::Look(db).UpToDate());
 }
 
 // The year-end carries into no opening quantity that is no number (kept by

@@ -3,17 +3,22 @@
 // exactly as it is, said in words; a database this release upgraded and a
 // release before generations then upgraded again (f5c207f's schema and
 // checks) is upgraded once more, and the log says so; a start on a database
-// of this generation reads its mark alone. On PostgreSQL, the connection of
-// an upgrade ended by the server between two steps stops the upgrade
-// unmarked, in words, and the next start completes it.
+// of this generation reads its mark alone. The upgrade is whole or not at
+// all: a database of f5c207f's form held by another program past the lock
+// wait is left as it was; on PostgreSQL the connection of an upgrade ended
+// by the server in its middle leaves nothing of it, and the next start does
+// it all. A check dropped by hand is made again by the next start.
 
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/schema.h"
 #include "platform/dataset/schemachecks.h"
+#include "platform/dataset/upgradewaits.h"
 #include "testsupport.h"
 
 #include <QMutex>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
@@ -118,6 +123,9 @@ private slots:
     void sameGenerationReadsItsMarkAlone();
     void upgradedAgainByAnOlderReleaseIsUpgradedOnce();
     void connectionLostBetweenStepsStopsTheUpgrade();
+    void olderFormHeldIsUpgradedWholeOrNotAtAll();
+    void droppedCheckIsMadeAgain_data();
+    void droppedCheckIsMadeAgain();
 };
 
 // A database a newer release upgraded (its generation past this program's),
@@ -225,11 +233,11 @@ void TestGenerations::upgradedAgainByAnOlderReleaseIsUpgradedOnce()
     QCOMPARE(loggedUpgrades(db), 1);
 }
 
-// PostgreSQL: the server ends the upgrading session between two of its
-// steps (after the first missing table was made and committed): the
-// upgrade does not go on without its lock on a session opened anew. It
-// stops unmarked and says so; the second table is not made. The next start
-// completes it.
+// PostgreSQL: the server ends the upgrading session in the middle of its
+// upgrade (after the first missing table was made, before the second): the
+// upgrade is one transaction, so nothing of it stays, and it does not go on
+// without its lock on a session opened anew. It stops unmarked and says so.
+// The next start does it all.
 void TestGenerations::connectionLostBetweenStepsStopsTheUpgrade()
 {
     if (!TestDb::Postgres())
@@ -241,23 +249,29 @@ void TestGenerations::connectionLostBetweenStepsStopsTheUpgrade()
         c.Execute(u"DROP TABLE wwl_save_token"_s);
         c.Execute(u"DROP FUNCTION zuvo_schema_generation()"_s);
     }
-    // The seam: the upgrade's first commit, on the upgrading session.
+    const QString before = TestDb::Dump(db.location);
+    // The seam: the second table's statement, on the upgrading session.
     std::optional<TADOConnection> admin;
     admin.emplace(newName("admin"), db.location);
     admin->Open();
-    int ended = 0;
-    TADOConnection::SetAnyCommittedHook([&](TADOConnection &conn) {
+    int made = 0, ended = 0;
+    TADOConnection::SetAnyStatementHook([&](const TADOConnection &conn, const QString &sql, quint64) {
         if (ended > 0 || !conn.ConnectionName().startsWith(u"start-"_s))
             return;
+        const QString s = sql.simplified();
+        if (!s.startsWith(u"CREATE TABLE wwl_login_token"_s, Qt::CaseInsensitive)
+            && !s.startsWith(u"CREATE TABLE wwl_save_token"_s, Qt::CaseInsensitive))
+            return;
+        if (++made < 2)
+            return;
         ended = admin->Scalar(u"SELECT count(pg_terminate_backend(l.pid, 10000)) FROM pg_locks l "
-                              "WHERE l.locktype = 'advisory' AND l.objid = 7719240 AND l.granted "
+                              "WHERE l.locktype = 'advisory' AND l.objid = 7719240 AND l.granted AND l.pid <> pg_backend_pid() "
                               "AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database())"_s)
                     .toInt();
     });
     struct TUnhook {
-        ~TUnhook() { TADOConnection::SetAnyCommittedHook({}); }
+        ~TUnhook() { TADOConnection::SetAnyStatementHook({}); }
     } unhook;
-    TStatements statements;
     try {
         db.Start();
         QFAIL("the upgrade went on after its session was ended");
@@ -265,13 +279,12 @@ void TestGenerations::connectionLostBetweenStepsStopsTheUpgrade()
         QCOMPARE(e.Why(), Schema::TNotUpgraded::TWhy::Lost);
         QVERIFY2(e.Said().startsWith(u"与数据库服务器的连接在数据库更新途中断开"_s), qPrintable(e.Said()));
     }
-    TADOConnection::SetAnyCommittedHook({});
+    TADOConnection::SetAnyStatementHook({});
     QCOMPARE(ended, 1);
-    // The first step was made; nothing after the session ended.
-    QVERIFY(db.HasTable(u"wwl_login_token"_s));
+    // Nothing of it stayed: the first table made is gone with the rest.
+    QVERIFY(!db.HasTable(u"wwl_login_token"_s));
     QVERIFY(!db.HasTable(u"wwl_save_token"_s));
     QCOMPARE(db.Mark().generation, 0);
-    QCOMPARE(statements.Count(u"CREATE TABLE wwl_save_token"_s), 0);
     // The lock went with the session.
     // (this database's: the other suites' databases on the cluster take the same lock)
     QCOMPARE(admin->Scalar(u"SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND objid = 7719240 "
@@ -279,12 +292,159 @@ void TestGenerations::connectionLostBetweenStepsStopsTheUpgrade()
                  .toInt(),
              0);
     admin.reset();
-    // The next start completes it.
+    QCOMPARE(TestDb::Dump(db.location), before);
+    // The next start does it all.
     QCOMPARE(db.Start(), QString());
+    QVERIFY(db.HasTable(u"wwl_login_token"_s));
     QVERIFY(db.HasTable(u"wwl_save_token"_s));
     QCOMPARE(db.Mark(), Schema::ProgramMark());
     TADOConnection c(newName("after"), db.location);
     QVERIFY(SchemaChecks::Present(c));
+}
+
+// A database of f5c207f's form (its checks of the earlier form: on
+// PostgreSQL the date constraints that test the whole row, none of this
+// release's triggers; on SQLite its triggers; its stamp, no generation)
+// while another program holds what the upgrade needs past the start's lock
+// wait (PostgreSQL: a reader with wwl_main open in a transaction; SQLite: the
+// file's write lock): the start fails in words, and the database is exactly
+// as it was (every old constraint there, no new trigger, nothing half).
+// Once the holder goes, one start upgrades it, once.
+void TestGenerations::olderFormHeldIsUpgradedWholeOrNotAtAll()
+{
+    TMarkedDb db;
+    const QString older = QFINDTESTDATA("fixtures/schemas/20261217-084605-f5c207f.sql");
+    QVERIFY(!older.isEmpty());
+    TestDb::UpgradeAsOlderRelease(db.location, older, 424242);
+    const bool pg = TestDb::Postgres();
+    int constraints = 0;
+    {
+        TADOConnection c(newName("older-form"), db.location);
+        if (pg) {
+            // That release made no triggers: this one's go, with their functions and the generation.
+            QStringList drops;
+            TSqlRows q = c.Query(u"SELECT t.tgname, c.relname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+                                 "WHERE NOT t.tgisinternal AND t.tgname LIKE 'zuvo\\_check\\_%'"_s);
+            while (q.next())
+                drops << u"DROP TRIGGER %1 ON %2"_s.arg(q.value(0).toString(), q.value(1).toString())
+                      << u"DROP FUNCTION %1()"_s.arg(q.value(0).toString());
+            drops << u"DROP FUNCTION zuvo_schema_generation()"_s;
+            for (const QString &d : std::as_const(drops))
+                c.Execute(d);
+            constraints = c.Scalar(u"SELECT count(*) FROM pg_constraint WHERE conname LIKE 'zuvo\\_date\\_%'"_s).toInt();
+            QVERIFY2(constraints > 20, qPrintable(QString::number(constraints)));
+        }
+        QVERIFY(!SchemaChecks::Present(c));
+    }
+    const QString before = TestDb::Dump(db.location);
+    const TDbLimits limits = TADOConnection::DefaultLimits();
+    TDbLimits shorter = limits;
+    shorter.lockWaitMs = 3 * UpgradeWaits::kTryMs;
+    QStringList said;
+    QMutex saidMutex;
+    UpgradeWaits::SetNotice([&](const QString &s) {
+        QMutexLocker lock(&saidMutex);
+        said << s;
+    });
+    struct TUnset {
+        const TDbLimits &limits;
+        ~TUnset()
+        {
+            UpgradeWaits::SetNotice({});
+            TADOConnection::SetDefaultLimits(limits);
+        }
+    } unset{limits};
+    {
+        TADOConnection holder(newName("holder"), db.location);
+        QSqlQuery q(holder.Database());
+        QVERIFY(q.exec(pg ? u"BEGIN"_s : u"BEGIN IMMEDIATE"_s));
+        if (pg)
+            QVERIFY2(q.exec(u"SELECT count(*) FROM wwl_main"_s) && q.next(), qPrintable(q.lastError().text()));
+        TADOConnection::SetDefaultLimits(shorter);
+        try {
+            db.Start();
+            QFAIL("the start went on with the older schema");
+        } catch (const Schema::TNotUpgraded &e) {
+            QCOMPARE(e.Why(), Schema::TNotUpgraded::TWhy::Busy);
+            QVERIFY2(e.Said().startsWith(u"数据库需要更新，但已等待 "_s), qPrintable(e.Said()));
+        }
+        TADOConnection::SetDefaultLimits(limits);
+        QSqlQuery(holder.Database()).exec(u"ROLLBACK"_s);
+    }
+    {
+        QMutexLocker lock(&saidMutex);
+        const QString held = pg ? u"数据表 wwl_main 正被其他程序使用"_s : u"数据库正被其他程序使用"_s;
+        QVERIFY2(!said.isEmpty() && said.constLast().contains(held), qPrintable(said.join(u'\n')));
+    }
+    QCOMPARE(TestDb::Dump(db.location), before);
+    // Once the holder goes: one upgrade, said once in the log.
+    TStatements statements;
+    QCOMPARE(db.Start(), QString());
+    int triggers = 0;
+    for (const QString &s : SchemaChecks::Statements(!pg))
+        triggers += s.trimmed().startsWith(u"CREATE TRIGGER"_s, Qt::CaseInsensitive) ? 1 : 0;
+    QCOMPARE(statements.Count(u"CREATE TRIGGER"_s), triggers);
+    TADOConnection c(newName("after"), db.location);
+    QVERIFY(SchemaChecks::Present(c));
+    QCOMPARE(Schema::ReadMark(c), Schema::ProgramMark());
+    if (pg)
+        QCOMPARE(c.Scalar(u"SELECT count(*) FROM pg_constraint WHERE conname LIKE 'zuvo\\_date\\_%'"_s).toInt(), 0);
+    QCOMPARE(loggedUpgrades(db), 1);
+}
+
+// A check's trigger dropped by hand (or disabled, on PostgreSQL) on a
+// database this program marked: the next start finds it missing in the
+// same one read as the mark, says so in the logs, and makes it again (the
+// check refuses again); the start after it reads that one statement alone.
+void TestGenerations::droppedCheckIsMadeAgain_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("dropped") << (TestDb::Postgres() ? u"DROP TRIGGER zuvo_check_wwl_lld_top ON wwl_lld_top"_s
+                                                    : u"DROP TRIGGER zuvo_check_ins_wwl_lld_top"_s);
+    if (TestDb::Postgres())
+        QTest::newRow("disabled") << u"ALTER TABLE wwl_lld_top DISABLE TRIGGER zuvo_check_wwl_lld_top"_s;
+}
+
+void TestGenerations::droppedCheckIsMadeAgain()
+{
+    QFETCH(QString, how);
+    TMarkedDb db;
+    {
+        TADOConnection c(newName("by-hand"), db.location);
+        c.Execute(how);
+        c.Execute(u"INSERT INTO wwl_lld_top (jhbh, rq) VALUES ('DH26020001', '2026-02-30')"_s);
+        const Schema::TLook look = Schema::Look(c);
+        QCOMPARE(look.mark, Schema::ProgramMark());
+        QVERIFY(!look.checksThere);
+        QVERIFY(!look.UpToDate());
+        QVERIFY2(!look.missing.isEmpty() && look.missing.constFirst().startsWith(u"wwl_lld_top.zuvo_check_"_s),
+                 qPrintable(look.missing.join(u' ')));
+    }
+    TStatements statements;
+    QCOMPARE(db.Start(), QString());
+    TADOConnection c(newName("after"), db.location);
+    QVERIFY(Schema::Look(c).UpToDate());
+    QVERIFY(SchemaChecks::Present(c));
+    QCOMPARE(Schema::ReadMark(c), Schema::ProgramMark());
+    bool refused = false;
+    try {
+        c.Execute(u"INSERT INTO wwl_lld_top (jhbh, rq) VALUES ('DH26020002', '2026-02-31')"_s);
+    } catch (const TDbError &) {
+        refused = true;
+    }
+    QVERIFY(refused);
+    // Said once; the value written meanwhile is kept and logged as an upgrade keeps one.
+    QCOMPARE(c.Scalar(u"SELECT count(*) FROM wwl_xtrj_log WHERE caidan = :w AND jl LIKE '%数据检查缺少%'"_s,
+                      {{u"w"_s, Schema::LogWindow}})
+                 .toInt(),
+             1);
+    QVERIFY(c.Scalar(u"SELECT count(*) FROM wwl_xtrj_log WHERE caidan = :w AND jl LIKE '%2026-02-30%'"_s,
+                     {{u"w"_s, SchemaChecks::LogWindow}})
+                .toInt()
+            == 1);
+    statements.Clear();
+    QCOMPARE(db.Start(), QString());
+    QCOMPARE(statements.Ran().size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestGenerations)
