@@ -11,7 +11,8 @@
 // where the upgrade rewrites it and logs the text it held; an impossible
 // date in a header, kept and logged). Then the program's start is timed as
 // a workstation makes it (Schema::EnsureDatabase), and a second start on the
-// database it marked.
+// database it marked; and the one read every start makes (Schema::Look: the
+// mark with the checks' trigger names) beside the mark alone.
 //
 //   bench_upgrade [--lines N]      N document lines (1,000,000 by default)
 
@@ -99,6 +100,25 @@ int run(int lines)
     second.start();
     Schema::EnsureDatabase(location, u"bench-again"_s, &notice);
     const double againMs = second.nsecsElapsed() / 1e6;
+    // What every start reads: the mark alone, and the mark with the checks'
+    // trigger names from the catalog (Schema::Look), on an open connection.
+    constexpr int reads = 200;
+    double markMs = 0, lookMs = 0;
+    {
+        TADOConnection conn(u"bench-look"_s, location);
+        conn.Open();
+        (void)Schema::Look(conn);
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < reads; ++i)
+            (void)Schema::ReadMark(conn);
+        markMs = t.nsecsElapsed() / 1e6 / reads;
+        t.restart();
+        for (int i = 0; i < reads; ++i)
+            if (!Schema::Look(conn).UpToDate())
+                std::fprintf(stderr, "the look finds the database not up to date\n");
+        lookMs = t.nsecsElapsed() / 1e6 / reads;
+    }
     qint64 logged = 0;
     {
         TADOConnection conn(u"bench-after"_s, location);
@@ -112,8 +132,9 @@ int run(int lines)
     std::printf("first start (the upgrade): %.1f s; values rewritten or kept, logged: %lld%s\n", upgradeS,
                 qlonglong(logged), pg ? "" : qPrintable(u"; database files in its folder: %1"_s.arg(files)));
     std::printf("next start (marked): %.1f ms\n", againMs);
-    std::printf("RESULT|%s|%lld lines|upgrade %.1f s|next start %.1f ms\n", pg ? "PostgreSQL" : "SQLite",
-                qlonglong(stored), upgradeS, againMs);
+    std::printf("a start's read: the mark alone %.3f ms, the mark and the checks' names %.3f ms\n", markMs, lookMs);
+    std::printf("RESULT|%s|%lld lines|upgrade %.1f s|next start %.1f ms|mark %.3f ms|look %.3f ms\n",
+                pg ? "PostgreSQL" : "SQLite", qlonglong(stored), upgradeS, againMs, markMs, lookMs);
     if (pg)
         TestDb::DropPg(location);
     return 0;
