@@ -132,9 +132,10 @@ void TestDatabases::firstStartMakesTheDatabaseOnce()
 }
 
 // A start on a database brought up to this program's schema reads its stamp
-// (SQLite: the file's user_version; PostgreSQL: zuvo_schema_stamp()) and runs
-// nothing else: no catalogue read, no upgrade statement. A database without
-// the stamp (made before stamps) is looked at and stamped once.
+// (SQLite: the file's user_version; PostgreSQL: zuvo_schema_stamp()), with
+// the names of the checks' triggers, in one statement, and runs nothing
+// else: no upgrade statement. A database without the stamp (made before
+// stamps) is looked at and stamped once.
 void TestDatabases::upToDateStartReadsItsStampAlone()
 {
     QTemporaryDir dir;
