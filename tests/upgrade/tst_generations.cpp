@@ -209,12 +209,14 @@ void TestGenerations::upgradedAgainByAnOlderReleaseIsUpgradedOnce()
     }
     TStatements statements;
     QCOMPARE(db.Start(), QString());
-    // The checks made once.
+    // The checks made once: SQLite's, which that release replaced with its
+    // own; on PostgreSQL it added its constraints beside this release's
+    // triggers, which stay as they are (only the constraints go).
     int triggers = 0;
     for (const QString &s : SchemaChecks::Statements(!TestDb::Postgres()))
         triggers += s.trimmed().startsWith(u"CREATE TRIGGER"_s, Qt::CaseInsensitive) ? 1 : 0;
     QVERIFY(triggers > 0);
-    QCOMPARE(statements.Count(u"CREATE TRIGGER"_s), triggers);
+    QCOMPARE(statements.Count(u"CREATE TRIGGER"_s), TestDb::Postgres() ? 0 : triggers);
     QVERIFY(!db.HasTable(u"W_DocNoIssued"_s));
     {
         TADOConnection c(newName("after"), db.location);
@@ -309,7 +311,7 @@ void TestGenerations::connectionLostBetweenStepsStopsTheUpgrade()
 // wait (PostgreSQL: a reader with wwl_main open in a transaction; SQLite: the
 // file's write lock): the start fails in words, and the database is exactly
 // as it was (every old constraint there, no new trigger, nothing half).
-// Once the holder goes, one start upgrades it, once.
+// Once the holder goes, one start upgrades it; the next reads its look alone.
 void TestGenerations::olderFormHeldIsUpgradedWholeOrNotAtAll()
 {
     TMarkedDb db;
@@ -333,6 +335,8 @@ void TestGenerations::olderFormHeldIsUpgradedWholeOrNotAtAll()
                 c.Execute(d);
             constraints = c.Scalar(u"SELECT count(*) FROM pg_constraint WHERE conname LIKE 'zuvo\\_date\\_%'"_s).toInt();
             QVERIFY2(constraints > 20, qPrintable(QString::number(constraints)));
+        } else {
+            c.Execute(u"PRAGMA application_id = 0"_s);   // no generation either
         }
         QVERIFY(!SchemaChecks::Present(c));
     }
@@ -389,7 +393,11 @@ void TestGenerations::olderFormHeldIsUpgradedWholeOrNotAtAll()
     QCOMPARE(Schema::ReadMark(c), Schema::ProgramMark());
     if (pg)
         QCOMPARE(c.Scalar(u"SELECT count(*) FROM pg_constraint WHERE conname LIKE 'zuvo\\_date\\_%'"_s).toInt(), 0);
-    QCOMPARE(loggedUpgrades(db), 1);
+    QVERIFY(!db.HasTable(u"W_DocNoIssued"_s));
+    // Once: the next start reads its one statement.
+    statements.Clear();
+    QCOMPARE(db.Start(), QString());
+    QCOMPARE(statements.Ran().size(), 1);
 }
 
 // A check's trigger dropped by hand (or disabled, on PostgreSQL) on a
