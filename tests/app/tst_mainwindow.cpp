@@ -336,7 +336,8 @@ private slots:
                              [](const QString &w) { return w.contains("数据库更新：数据库正被其他程序使用"); }),
                  qPrintable(said.join('\n')));
         QCOMPARE(saidBeforeTheBox, said.size());
-        QVERIFY2(msgs.Saw("数据库需要更新，但已等待"), qPrintable(msgs.Texts().join('\n')));
+        QVERIFY2(msgs.Texts().size() == 1 && msgs.Texts().constFirst().startsWith("数据库需要更新，但已等待"),
+                 qPrintable(msgs.Texts().join('\n')));
         QCOMPARE(TestDb::Dump(p.DatabaseFile()), before);
         // Once the lock is let go the start makes the check again.
         QString notice;

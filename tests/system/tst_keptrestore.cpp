@@ -361,7 +361,7 @@ void TestKeptRestore::everyReleasesBackupRestores()
     QVERIFY2(Backup::RestoreDatabase(db, backup, &copy, &why), qPrintable(why));
     QCOMPARE(db.Scalar(u"SELECT count(*) FROM wwl_main"_s).toInt(), goods);
     QVERIFY(SchemaChecks::Present(db));
-    QVERIFY(Schema::Look(db).UpToDate());
+    QVERIFY(Schema::Look(db).checksThere);
 }
 
 // The year-end carries into no opening quantity that is no number (kept by

@@ -52,8 +52,13 @@ public:
     void Retry(const QString &what, const std::function<void()> &work);
     qint64 WaitedMs() const { return m_waitedMs; }
     int Tries() const { return m_tries; }
-    // The wait of the next try for a lock (kFirstTryMs, then kTryMs).
-    int TryMs() const { return m_tries == 0 ? kFirstTryMs : kTryMs; }
+    // The wait of the next try for a lock (kFirstTryMs, then kTryMs), at
+    // most what is left of the waits (at least a tenth of a second).
+    int TryMs() const
+    {
+        const qint64 most = m_tries == 0 ? kFirstTryMs : kTryMs;
+        return int(qBound<qint64>(100, m_budgetMs - m_waitedMs, most));
+    }
 
 private:
     qint64 m_budgetMs;
