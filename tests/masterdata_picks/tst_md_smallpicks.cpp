@@ -38,18 +38,25 @@ using TAct = std::function<void(TSmallPickList *)>;
 
 // Opens a kind through the dispatcher, lets act work on the shown list, and
 // answers the three results. The list is closed afterwards if act left it open.
+// The list is looked for until it is shown: making it reads the database,
+// which may run the event loop (a server's answer awaited) before the list's
+// own modal run starts.
 QStringList pick(const QString &kind, const TAct &act)
 {
     bool seen = false;
-    QTimer::singleShot(0, [&] {
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
         auto *w = qobject_cast<TSmallPickList *>(QApplication::activeModalWidget());
         if (!w)
             return;
+        poll.stop();
         seen = true;
         act(w);
         if (w->isVisible())
             w->reject();
     });
+    poll.start();
     QString r1, r2, r3;
     PickBasicData(QStringLiteral("3000"), kind, r1, r2, r3);
     if (!seen)
