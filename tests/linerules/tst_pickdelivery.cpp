@@ -70,19 +70,16 @@ const QStringList Seed{
 // no picker came up or it did not list the goods.
 bool pickThrough(const std::function<void()> &open, const QString &bm)
 {
-    auto chosen = std::make_shared<bool>(false);
-    QTimer::singleShot(0, [bm, chosen] {
-        auto *picker = qobject_cast<Twlmain1 *>(QApplication::activeModalWidget());
-        if (!picker)
-            return;
-        *chosen = picker->Query()->Locate(u"bm"_s, bm);
-        if (*chosen)
+    bool chosen = false;
+    const TModalStep<Twlmain1> step([&](Twlmain1 *picker) {
+        chosen = picker->Query()->Locate(u"bm"_s, bm);
+        if (chosen)
             picker->BtnSelectClick();
         if (picker->isVisible())
             picker->BtnExitClick();
     });
     open();
-    return *chosen;
+    return chosen;
 }
 
 int count(const QString &sql)

@@ -3,6 +3,7 @@
 // category cascades with a forced failure half way, and the window's flows.
 
 #include "core/formfamilies.h"
+#include "suitehelpers.h"
 #include "core/pickdispatch.h"
 #include "masterdata/basicdata.h"
 #include "masterdata/wbasicdata.h"
@@ -446,9 +447,7 @@ private slots:
         p.Exec(QStringLiteral("insert into wwl_ck(ckid,ck) values(3,'原料仓'),(4,'成品仓')"));
         TMessageRecorder msgs;
         QString contextSeen;
-        QTimer::singleShot(0, [&] {
-            auto *w = qobject_cast<TBasicDataForm *>(QApplication::activeModalWidget());
-            QVERIFY(w);
+        WhenModal<TBasicDataForm>([&](TBasicDataForm *w) {
             contextSeen = w->PickContext();
             QVERIFY(w->BtnSelect->isEnabled());
             w->DBGridEh1->SetCurrentRow(0);

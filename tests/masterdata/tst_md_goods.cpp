@@ -3,6 +3,7 @@
 // profile.
 
 #include "core/reportbridge.h"
+#include "suitehelpers.h"
 #include "masterdata/company.h"
 #include "masterdata/goods.h"
 #include "masterdata/wgoodsdlg.h"
@@ -248,9 +249,7 @@ private slots:
         w.show();
         QVERIFY(w.Query()->Locate(u"bm"_s, u"HP24050001"_s));
         bool dialogSeen = false;
-        QTimer::singleShot(0, [&] {
-            auto *dlg = qobject_cast<Twledit *>(QApplication::activeModalWidget());
-            QVERIFY(dlg);
+        WhenModal<Twledit>([&](Twledit *dlg) {
             dialogSeen = true;
             QCOMPARE(dlg->Box(u"bm"_s)->text(), u"HP24050001"_s);
             QCOMPARE(dlg->ComboBoxLeiBie->currentText(), u"A"_s);

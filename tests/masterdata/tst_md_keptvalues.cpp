@@ -8,6 +8,7 @@
 // PostgreSQL (whose number columns never held a text: there only the dates).
 
 #include "mdtestutil.h"
+#include "suitehelpers.h"
 
 #include "core/shownvalues.h"
 #include "masterdata/goods.h"
@@ -66,18 +67,13 @@ bool inEditDialog(Twlmain &list, const QString &code, const std::function<void(T
 {
     if (!list.Query()->Locate(u"bm"_s, code))
         return false;
-    bool seen = false;
-    QTimer::singleShot(0, [&] {
-        auto *dlg = qobject_cast<Twledit *>(QApplication::activeModalWidget());
-        if (!dlg)
-            return;
-        seen = true;
+    const TModalStep<Twledit> shown([&](Twledit *dlg) {
         step(dlg);
         if (dlg->isVisible())
             dlg->QDialog::reject();   // without asking about what was typed
     });
     list.BtnEditClick();
-    return seen;
+    return shown.Seen();
 }
 
 // What the older rows lack and a goods' save needs.

@@ -5,6 +5,7 @@
 // and saves the server refuses.
 
 #include "../masterdata/mdtestutil.h"
+#include "suitehelpers.h"
 #include "appserver.h"
 
 #include "core/pickdispatch.h"
@@ -208,21 +209,19 @@ void TestEngGoods::auditRule()
     w.CDWLEngGL->Locate(u"bm"_s, u"HP24050002"_s);
     if (entryOpen) {
         QString seen;
-        QTimer::singleShot(0, [&] {
-            if (QWidget *m = QApplication::activeModalWidget()) {
-                seen = m->objectName();
-                qobject_cast<QDialog *>(m)->reject();
-            }
-        });
-        w.BtnAddClick();
+        const auto closeShown = [&](QDialog *m) {
+            seen = m->objectName();
+            m->reject();
+        };
+        {
+            const TModalStep<QDialog> step(closeShown);
+            w.BtnAddClick();
+        }
         QCOMPARE(seen, u"TEngGLa"_s);
-        QTimer::singleShot(0, [&] {
-            if (QWidget *m = QApplication::activeModalWidget()) {
-                seen = m->objectName();
-                qobject_cast<QDialog *>(m)->reject();
-            }
-        });
-        w.BtnEditClick();
+        {
+            const TModalStep<QDialog> step(closeShown);
+            w.BtnEditClick();
+        }
         QCOMPARE(seen, u"TEngGLe"_s);
         msgs.Answer(QMessageBox::No);
         w.BtnDeleteClick();

@@ -4,6 +4,7 @@
 // only show their layout.
 
 #include "picktestutil.h"
+#include "suitehelpers.h"
 
 #include "core/formregistry.h"
 #include "core/pickdispatch.h"
@@ -38,28 +39,16 @@ using TAct = std::function<void(TSmallPickList *)>;
 
 // Opens a kind through the dispatcher, lets act work on the shown list, and
 // answers the three results. The list is closed afterwards if act left it open.
-// The list is looked for until it is shown: making it reads the database,
-// which may run the event loop (a server's answer awaited) before the list's
-// own modal run starts.
 QStringList pick(const QString &kind, const TAct &act)
 {
-    bool seen = false;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *w = qobject_cast<TSmallPickList *>(QApplication::activeModalWidget());
-        if (!w)
-            return;
-        poll.stop();
-        seen = true;
+    const TModalStep<TSmallPickList> step([&](TSmallPickList *w) {
         act(w);
         if (w->isVisible())
             w->reject();
     });
-    poll.start();
     QString r1, r2, r3;
     PickBasicData(QStringLiteral("3000"), kind, r1, r2, r3);
-    if (!seen)
+    if (!step.Seen())
         return {QStringLiteral("<no list>")};
     return {r1, r2, r3};
 }

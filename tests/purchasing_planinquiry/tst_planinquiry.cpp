@@ -5,6 +5,7 @@
 // with every open quantity read back after each step.
 
 #include "core/closeguard.h"
+#include "suitehelpers.h"
 #include "core/formfamilies.h"
 #include "core/formregistry.h"
 #include "core/reportbridge.h"
@@ -697,13 +698,9 @@ private slots:
         QVERIFY(!w.IsEditing());
         AddDocument(w);
         bool listSeen = false, linesSeen = false;
-        QTimer::singleShot(0, [&] {
-            auto *list = qobject_cast<TTransferListForm *>(QApplication::activeModalWidget());
-            QVERIFY(list);
+        WhenModal<TTransferListForm>([&](TTransferListForm *list) {
             listSeen = list->objectName() == u"TWFLJHToX"_s;
-            QTimer::singleShot(0, [&] {
-                auto *lines = qobject_cast<TTransferLineForm *>(QApplication::activeModalWidget());
-                QVERIFY(lines);
+            WhenModal<TTransferLineForm>([&](TTransferLineForm *lines) {
                 linesSeen = lines->objectName() == u"TWZhRuShuJuJHToX"_s && lines->BitBtn1->isEnabled();
                 lines->BitBtn1->click();
                 lines->BitBtn1->click();

@@ -6,6 +6,7 @@
 // the category tree in the order of its IDs.
 
 #include "appserver.h"
+#include "suitehelpers.h"
 #include "testsupport.h"
 
 #include "core/datamodule.h"
@@ -169,16 +170,6 @@ public:
     ~TOpenReceipt() override { GoodsPick::Unregister(GoodsPick::Receipt, this); }
 };
 
-// Runs fn once the next modal dialog of type T is up (nested runs included).
-template <class T>
-void WhenModal(std::function<void(T *)> fn)
-{
-    QTimer::singleShot(0, [fn] {
-        auto *dlg = qobject_cast<T *>(QApplication::activeModalWidget());
-        QVERIFY(dlg);
-        fn(dlg);
-    });
-}
 
 using TRoute = std::function<QString()>;
 

@@ -12,6 +12,7 @@
 // pg_stat_statements module are not installed.
 
 #include "families.h"
+#include "suitehelpers.h"
 #include "owncluster.h"
 #include "wireproxy.h"
 
@@ -334,14 +335,14 @@ void TestRoundTrips::goodsPicker()
     TWindow *w = fam.add(f);
     QVERIFY(w->IsEditing());
     QString shown;
-    QTimer::singleShot(0, [&shown] {
-        if (QWidget *m = QApplication::activeModalWidget()) {
+    proxy.Reset();
+    {
+        const TModalStep<QWidget> step([&shown](QWidget *m) {
             shown = QString::fromLatin1(m->metaObject()->className());
             m->close();
-        }
-    });
-    proxy.Reset();
-    w->SpeedButton13Click();
+        });
+        w->SpeedButton13Click();
+    }
     const quint64 trips = proxy.RoundTrips();
     QCOMPARE(shown, u"Twlmain1"_s);
     qInfo("the goods picker: %d round trips", int(trips));
