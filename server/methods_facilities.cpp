@@ -41,6 +41,7 @@
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/linerules.h"
 #include "platform/dataset/rowmark.h"
+#include "platform/dataset/markform.h"
 #include "platform/dataset/schemachecks.h"
 
 #include <QDate>
@@ -458,7 +459,7 @@ QString goodsWork(TServerContext &ctx, int action, const QString &code, const QV
     bool marked = false;
     QString read;
     for (auto it = values.cbegin(); it != values.cend(); ++it)
-        if (RowMark::IsMarkColumn(it.key()) && !it.value().isNull()) {
+        if (RowMark::IsMarkColumn(it.key()) && RowMark::IsMark(it.value())) {
             marked = true;
             read = RowMark::Of(it.value());
         }

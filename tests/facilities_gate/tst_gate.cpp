@@ -9,6 +9,7 @@
 #include "appserver.h"
 #include "serverfixture.h"
 #include "suitehelpers.h"
+#include "notmarks.h"
 #include "readback.h"
 #include "testsupport.h"
 
@@ -328,6 +329,8 @@ void TestGate::changeWithoutMarkRefused_data()
     for (const char *a : {"save", "void"}) {
         QTest::addRow("%s without a mark", a) << QString::fromLatin1(a) << QVariant();
         QTest::addRow("%s with NULL for it", a) << QString::fromLatin1(a) << QVariant(QMetaType::fromType<QString>());
+        for (const auto &[what, sent] : NotMarks())
+            QTest::addRow("%s with %s for it", a, what) << QString::fromLatin1(a) << sent;
     }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/dataset/fieldcaptions.h"
 #include "platform/dataset/linerules.h"
 #include "platform/dataset/rowmark.h"
+#include "platform/dataset/markform.h"
 #include "platform/dataset/schemachecks.h"
 #include "platform/dataset/statementsavepoints.h"
 #include "platform/dataset/textcheck.h"
@@ -325,14 +326,15 @@ QString inputRefusal(const TableInfo &info, const TProviderDef &def, TChangeSet 
         !count.isEmpty())
         return count;
     // A row of a table that keeps a change mark is changed or removed only by
-    // its claim: the change must carry the mark the row was read with (none,
-    // or NULL, says nothing of what was read).
+    // its claim: the change must carry the mark the row was read with, in
+    // the mark's own form (RowMark::IsMark: none, NULL, a blank text, a
+    // number, a list or a map says nothing of what was read).
     const bool marked = !info.column(RowMark::Column).isEmpty();
     for (int i = 0; i < delta.changes.size(); ++i) {
         TChange &c = delta.changes[i];
         QVariant sentMark;
         if (marked && c.kind != TChange::Insert
-            && (!lookup(c.original, RowMark::Column, &sentMark) || sentMark.isNull()))
+            && (!lookup(c.original, RowMark::Column, &sentMark) || !RowMark::IsMark(sentMark)))
             return RowMark::NoMarkText();
         if (c.kind == TChange::Delete)
             continue;
