@@ -474,13 +474,16 @@ QString save(TServerContext &ctx, const TGateKind &k, const QString &key, const 
         double taken = 0;
         const TResultSet open = TADOQuery::Fetch(
             ctx.conn,
-            QStringLiteral("SELECT TOPID, SHL FROM WFaDianJiaYou WHERE LeiXing = 'D1' AND Flat = 'N' AND SHL > 0 "
-                           "ORDER BY TOPID LIMIT 1"),
+            QStringLiteral("SELECT TOPID, SHL, RowVer FROM WFaDianJiaYou WHERE LeiXing = 'D1' AND Flat = 'N' "
+                           "AND SHL > 0 ORDER BY TOPID LIMIT 1"),
             {});
         if (!open.rows.isEmpty()) {
-            taken = TypedNumber::OfStored(open.rows.first().value(1));
-            ctx.conn.Execute(QStringLiteral("UPDATE WFaDianJiaYou SET Flat = 'Y' WHERE TOPID = :id AND Flat = 'N'"),
-                             {{QStringLiteral("id"), open.rows.first().value(0)}});
+            const QString read = RowMark::Of(open.rows.first().value(2));
+            if (RowMark::ClaimWhere(ctx.conn, QStringLiteral("WFaDianJiaYou"), QStringLiteral("TOPID = :id AND Flat = 'N'"),
+                                    {{QStringLiteral("id"), open.rows.first().value(0)}}, read,
+                                    RowMark::Next(read, ctx.userCode, ctx.userName), {QStringLiteral("Flat = 'Y'")})
+                == 1)
+                taken = TypedNumber::OfStored(open.rows.first().value(1));
         }
         stock += taken;
         v.insert(QStringLiteral("StrNU"), TypedNumber::OfStored(general(stock)));
