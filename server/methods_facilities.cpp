@@ -32,6 +32,7 @@
 // claim moves the mark on.
 
 #include "methods_docs.h"
+#include "platform/dataset/writers.h"
 
 #include "docmethod.h"
 
@@ -432,6 +433,8 @@ QVariantMap goodsValues(const QVariantMap &in, bool adding)
     }
     return m;
 }
+
+ZUVO_WRITER("server method: back-office goods", "H_Main");
 
 QString goodsWork(TServerContext &ctx, int action, const QString &code, const QVariantMap &values)
 {

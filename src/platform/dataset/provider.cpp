@@ -1,4 +1,5 @@
 #include "platform/dataset/provider.h"
+#include "platform/dataset/writers.h"
 #include "platform/shell/typeddate.h"
 #include "platform/shell/typednumber.h"
 
@@ -505,6 +506,8 @@ TApplyResult TLocalProvider::ApplyUpdates(const TChangeSet &delta, int maxErrors
         throw TDbError(QStringLiteral("提供者 %1 没有数据库连接").arg(m_def.name));
     return ApplyOn(*m_conn, m_def, delta, maxErrors, 0, m_who);
 }
+
+ZUVO_WRITER("apply: a provider's change set", "every provider's table");
 
 TApplyResult TLocalProvider::ApplyOn(TADOConnection &conn, const TProviderDef &def, const TChangeSet &delta,
                                      int maxErrors, int maxLines, const TApplyWho &who)
