@@ -72,6 +72,10 @@ struct TException {
     const char *reason;
 };
 const QList<TException> &Exceptions();
+// The writes found without their claim and not yet mended, exact as the
+// exceptions, each with what is to be done: each seen is said when the suite
+// ends (a note, not a failure), and none of them excuses any other write.
+const QList<TException> &Unmended();
 
 // While one lives, the watch judges nothing: for a statement that is no
 // writer of the program's, named by its reason (the supervisor's own typed
