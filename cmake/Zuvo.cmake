@@ -63,7 +63,8 @@ endfunction()
 function(zuvo_test name)
   cmake_parse_arguments(Z "DESKTOP;WAITS" "TIMEOUT;WRAP" "SOURCES;DEPS" ${ARGN})
   zuvo_refuse_unknown_arguments(zuvo_test)
-  add_executable(${name} ${Z_SOURCES})
+  # Every suite runs under the statement watch (tests/support/statementwatch.h).
+  add_executable(${name} ${Z_SOURCES} "${CMAKE_SOURCE_DIR}/tests/suitestart.cpp")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests/bin")
   # Qt Test defines a macro per folder, so tests cannot share the library's precompiled header.
   target_link_libraries(${name} PRIVATE Qt6::Test zuvo_testsupport ${Z_DEPS})

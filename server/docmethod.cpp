@@ -8,6 +8,7 @@
 #include "platform/dataset/fieldcaptions.h"
 #include "platform/dataset/linerules.h"
 #include "platform/dataset/rowmark.h"
+#include "platform/dataset/markform.h"
 #include "platform/dataset/savetoken.h"
 #include "platform/dataset/schemachecks.h"
 
@@ -218,7 +219,9 @@ void RequireMark(const QVariant &header)
 {
     const QVariantMap values = header.toMap();
     const auto sent = values.constFind(RowMark::Column);
-    if (sent == values.cend() || sent->isNull() || !sent->isValid())
+    // "-": the client's word for a document it read no mark of, refused as
+    // changed by CheckMark.
+    if (sent == values.cend() || !(RowMark::IsMark(*sent) || sent->toString() == u"-"_s))
         throw TDocRefusal{RowMark::NoMarkText()};
 }
 

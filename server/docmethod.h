@@ -171,8 +171,9 @@ void CheckState(const TServerContext &ctx, const TDocTables &t, const TDocRules 
 // RowVer ("0" when it names none).
 QString ReadMarkOf(const QVariant &header);
 // Refuses (RowMark::NoMarkText) a change of a stored row whose values name no
-// mark it was read with (none, or NULL): as the providers refuse it, never
-// read as a row never changed. Every method that writes a stored document
+// mark it was read with in the mark's own form (RowMark::IsMark; "-", the
+// client's word for none read, is left to CheckMark): as the providers refuse
+// it, never read as a row never changed. Every method that writes a stored document
 // asks it before anything is written.
 void RequireMark(const QVariant &header);
 // The refusal of an action on a document changed since the client read it:

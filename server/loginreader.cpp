@@ -510,8 +510,19 @@ QStringList TLoginReader::Codes(int most, const TLoginWait &wait)
     return codes;
 }
 
+namespace {
+std::atomic<TLoginReader::TWriteHook> g_writeHook{nullptr};
+} // namespace
+
+void TLoginReader::SetWriteHook(TWriteHook hook)
+{
+    g_writeHook.store(hook);
+}
+
 TLoginReader::TAnswer TLoginReader::written(const char *sql, const QStringList &values, const TLoginWait &wait)
 {
+    if (const TWriteHook hook = g_writeHook.load())
+        hook(sql);
     // A row another transaction holds is waited for within the caller's
     // deadline: on PostgreSQL each try waits the connection's lock_timeout.
     for (;;) {
@@ -530,8 +541,12 @@ bool TLoginReader::Write(TWrite what, const QStringList &values, const TLoginWai
         // tried once: the next minute's login does it when it could not).
         const qint64 now = TConnectionGuard::Now();
         qint64 last = m_purged.load();
-        if ((last < 0 || now - last >= 60000) && m_purged.compare_exchange_strong(last, now))
-            statement("DELETE FROM wwl_login_token WHERE expires < $1", {values.value(3)}, true, wait);
+        if ((last < 0 || now - last >= 60000) && m_purged.compare_exchange_strong(last, now)) {
+            static const char *const purge = "DELETE FROM wwl_login_token WHERE expires < $1";
+            if (const TWriteHook hook = g_writeHook.load())
+                hook(purge);
+            statement(purge, {values.value(3)}, true, wait);
+        }
         const TAnswer a = written("INSERT INTO wwl_login_token (hash, bm, expires, issued) VALUES ($1, $2, $3, $4)",
                                   values.mid(0, 4), wait);
         if (a.failed || a.busy)

@@ -91,6 +91,11 @@ public:
     // The most connections open at once.
     static constexpr int Most = 4;
 
+    // Tests: called with the text of every write the readers give (before
+    // its values are bound), on the thread that gives it; none: nullptr.
+    using TWriteHook = void (*)(const char *sql);
+    static void SetWriteHook(TWriteHook hook);
+
 protected:
     TLoginReader() = default;
 

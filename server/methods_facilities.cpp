@@ -32,6 +32,7 @@
 // claim moves the mark on.
 
 #include "methods_docs.h"
+#include "platform/dataset/writers.h"
 
 #include "docmethod.h"
 
@@ -41,6 +42,7 @@
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/linerules.h"
 #include "platform/dataset/rowmark.h"
+#include "platform/dataset/markform.h"
 #include "platform/dataset/schemachecks.h"
 
 #include <QDate>
@@ -432,6 +434,8 @@ QVariantMap goodsValues(const QVariantMap &in, bool adding)
     return m;
 }
 
+ZUVO_WRITER("server method: back-office goods", "H_Main");
+
 QString goodsWork(TServerContext &ctx, int action, const QString &code, const QVariantMap &values)
 {
     // The values are checked before the write lock is asked for.
@@ -458,7 +462,7 @@ QString goodsWork(TServerContext &ctx, int action, const QString &code, const QV
     bool marked = false;
     QString read;
     for (auto it = values.cbegin(); it != values.cend(); ++it)
-        if (RowMark::IsMarkColumn(it.key()) && !it.value().isNull()) {
+        if (RowMark::IsMarkColumn(it.key()) && RowMark::IsMark(it.value())) {
             marked = true;
             read = RowMark::Of(it.value());
         }

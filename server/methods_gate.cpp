@@ -37,6 +37,7 @@
 // that reading.
 
 #include "methods_docs.h"
+#include "platform/dataset/writers.h"
 #include "platform/dataset/schemachecks.h"
 #include "platform/shell/typeddate.h"
 
@@ -394,6 +395,8 @@ TRowMap checkEditable(TServerContext &ctx, const TGateKind &k, const QString &ke
     return row;
 }
 
+ZUVO_WRITER("the generator run: fuel delivery", "WFaDianJiaYou");
+
 QString save(TServerContext &ctx, const TGateKind &k, const QString &key, const QVariantMap &in, bool checkOnly)
 {
     const bool adding = key.isEmpty();
@@ -474,13 +477,19 @@ QString save(TServerContext &ctx, const TGateKind &k, const QString &key, const 
         double taken = 0;
         const TResultSet open = TADOQuery::Fetch(
             ctx.conn,
-            QStringLiteral("SELECT TOPID, SHL FROM WFaDianJiaYou WHERE LeiXing = 'D1' AND Flat = 'N' AND SHL > 0 "
-                           "ORDER BY TOPID LIMIT 1"),
+            QStringLiteral("SELECT TOPID, SHL, RowVer FROM WFaDianJiaYou WHERE LeiXing = 'D1' AND Flat = 'N' "
+                           "AND SHL > 0 ORDER BY TOPID LIMIT 1"),
             {});
+        // The run takes the delivery: its closing is a change of the delivery,
+        // claimed from the mark read under this write lock, so that a window
+        // that shows it open is refused its later action as another's change.
         if (!open.rows.isEmpty()) {
-            taken = TypedNumber::OfStored(open.rows.first().value(1));
-            ctx.conn.Execute(QStringLiteral("UPDATE WFaDianJiaYou SET Flat = 'Y' WHERE TOPID = :id AND Flat = 'N'"),
-                             {{QStringLiteral("id"), open.rows.first().value(0)}});
+            const QString read = RowMark::Of(open.rows.first().value(2));
+            if (RowMark::ClaimWhere(ctx.conn, QStringLiteral("WFaDianJiaYou"), QStringLiteral("TOPID = :id AND Flat = 'N'"),
+                                    {{QStringLiteral("id"), open.rows.first().value(0)}}, read,
+                                    RowMark::Next(read, ctx.userCode, ctx.userName), {QStringLiteral("Flat = 'Y'")})
+                == 1)
+                taken = TypedNumber::OfStored(open.rows.first().value(1));
         }
         stock += taken;
         v.insert(QStringLiteral("StrNU"), TypedNumber::OfStored(general(stock)));
@@ -599,6 +608,8 @@ QString passesChangedText()
 {
     return QStringLiteral("该车辆的放行单已被其他用户修改，请刷新后再删除。");
 }
+
+ZUVO_WRITER("the gate's delete: vehicle entry", "B_CheLiangJinChuGuanLi", "B_Fandxingtiao");
 
 QString deleteEntry(TServerContext &ctx, const QString &key, const QVariantMap &values, bool checkOnly,
                     QString &note, QVariantMap &passes)

@@ -25,7 +25,7 @@ const QString kSourceTop = u"wwl_lld_top"_s;
 const QString kSourceLines = u"wwl_lld_main"_s;
 const QString kSourceKey = u"jhbh"_s;
 const QString kCarried = u"JHSHL"_s;
-// An order gives lines while it is audited and not void.
+// An order gives lines while it is audited and not void (openQuantity says it of its alias a).
 const QString kSourceHolds = u"zt = 'Y' AND COALESCE(zf, '') <> 'Y'"_s;
 
 using TLineKey = std::tuple<QString, QString, QString>;   // order, goods code, line number
@@ -45,6 +45,42 @@ std::map<QString, std::set<std::pair<QString, QString>>> newTakes(const QList<TT
         if (!had.count(keyOf(t)))
             named[t.src].insert({t.bm, t.ldno});
     return named;
+}
+
+// The order lines whose take grows (an edit raises a quantity the stored
+// order took already), with the growth: what the line must still hold open.
+std::map<TLineKey, double> growingTakes(const QList<TTake> &now, const QList<TTake> &stored)
+{
+    std::map<TLineKey, double> change;
+    std::set<TLineKey> had;
+    for (const TTake &t : stored) {
+        change[keyOf(t)] -= t.qty;
+        had.insert(keyOf(t));
+    }
+    for (const TTake &t : now)
+        change[keyOf(t)] += t.qty;
+    std::map<TLineKey, double> out;
+    for (const auto &[key, growth] : change)
+        if (had.count(key) && growth > 0 && !Decimal::Equal(growth, 0.0))
+            out.emplace(key, growth);
+    return out;
+}
+
+// The open quantity of an order line now (its own less what documents have
+// taken of it, this order's stored take among them; the first of twins), or
+// none when it is gone or its order no longer gives lines.
+std::optional<double> openQuantity(TADOConnection &conn, const TLineKey &key)
+{
+    const auto &[src, bm, ldno] = key;
+    const TResultSet rs = TADOQuery::Fetch(
+        conn,
+        u"SELECT b.shl, b.JHSHL FROM wwl_lld_main b JOIN wwl_lld_top a ON a.jhbh = b.jhbh WHERE b.jhbh = :src"
+        " AND b.bm = :bm AND b.DNo = :ldno AND a.zt = 'Y' AND COALESCE(a.zf, '') <> 'Y' ORDER BY b.id"_s,
+        {{u"src"_s, src}, {u"bm"_s, bm}, {u"ldno"_s, ldno}});
+    if (rs.rows.isEmpty())
+        return std::nullopt;
+    const TRow &r = rs.rows.first();
+    return TypedNumber::OrZero(r.value(0)).value_or(0.0) - TypedNumber::OrZero(r.value(1)).value_or(0.0);
 }
 
 // One order line after the change of the takes by delta: its carried
@@ -104,6 +140,14 @@ QString Refusal(TADOConnection &conn, const QList<TTake> &now, const QList<TTake
         if (const QString r = RowMark::TakenLinesRefusal(conn, kSourceLines, kSourceKey, kCarried, src, picked, taken);
             !r.isEmpty())
             return r;
+    }
+    // A take the stored order had that grows: the order line must hold the
+    // growth open now, under the lock (other documents may have taken from it
+    // since this order was saved).
+    for (const auto &[key, growth] : growingTakes(now, stored)) {
+        const std::optional<double> open = openQuantity(conn, key);
+        if (!open || (*open < growth && !Decimal::Equal(*open, growth)))
+            return RowMark::SourceChangedText(std::get<0>(key));
     }
     return {};
 }

@@ -13,6 +13,7 @@
 #include "platform/dataset/changeset.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/dialect.h"
+#include "platform/dataset/rowmark.h"
 #include "platform/dataset/savetoken.h"
 #include "platform/remote/protocol.h"
 
@@ -89,8 +90,12 @@ QVariantMap TServerSession::dispatch(const QString &op, const QVariantMap &reque
             throw TDbError(QStringLiteral("提供者 %1 没有语句 %2").arg(p.def.name, name));
         ctx.Require(s->funcId, s->need);
         for (auto it = params.cbegin(); it != params.cend(); ++it)
-            if (!scalar(it.value()) || isSessionParam(it.key()))
+            if (!scalar(it.value()) || isSessionParam(it.key())) {
+                // A claim's mark sent as a list or a map names no mark.
+                if (it.key() == QLatin1String("read") && StatementInput::Claims(*s))
+                    throw TDbError(RowMark::NoMarkText());
                 throw TDbError(QStringLiteral("参数无效：%1").arg(it.key()));
+            }
         const QString sql = s->SqlFor(params);
         if (s->typed) {
             if (IsVacuum(sql))

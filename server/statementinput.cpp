@@ -4,6 +4,7 @@
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/provider.h"
 #include "platform/dataset/rowmark.h"
+#include "platform/dataset/markform.h"
 #include "platform/dataset/textcheck.h"
 #include "platform/shell/typednumber.h"
 
@@ -104,7 +105,7 @@ void Check(const TStatementDef &s, const QVariantMap &params, const TServerConte
     if (!Claims(s))
         return;
     const QVariant read = params.value(ReadParam);
-    if (!read.isValid() || read.isNull())
+    if (!RowMark::IsMark(read))
         throw TDbError(RowMark::NoMarkText());
     const QString was = RowMark::Of(read);
     bound.insert(ReadParam, was);

@@ -1,4 +1,5 @@
 #include "docwindow/docwindowshell.h"
+#include "platform/dataset/writers.h"
 
 #include "core/answerbox.h"
 #include "core/datamodule.h"
@@ -344,6 +345,8 @@ TSaveResult TDocWindowShell::RunClaimed(const std::function<TSaveResult(TADOConn
     });
     return done ? answer : done;
 }
+
+ZUVO_WRITER("document actions: 审核, 弃审, 作废, 删除", "every document family's header");
 
 TSaveResult TDocWindowShell::WriteDocState(TStateChange change, const QString &lineTable, const QString &numberLabel)
 {

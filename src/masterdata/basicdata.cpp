@@ -1,4 +1,5 @@
 #include "masterdata/basicdata.h"
+#include "platform/dataset/writers.h"
 #include "masterdata/mdnumbers.h"
 
 #include "core/datamodule.h"
@@ -330,6 +331,8 @@ TMdResult CheckBasicData(const TBasicDataConsts &list, const TBasicDataSave &sav
     return TMdResult::Done();
 }
 
+ZUVO_WRITER("master-data list: basic data", "wwl_ck", "wwl_leibie", "wwl_main");
+
 TMdResult SaveBasicData(const TBasicDataConsts &list, TBasicDataSave &save, const std::function<bool()> &confirm)
 {
     // Every text may be stored, before anything is read or locked.
@@ -475,6 +478,8 @@ QString DependentsChangedText()
 {
     return u"要一起删除的资料已被其他用户修改，请刷新后再删除。"_s;
 }
+
+ZUVO_WRITER("delete with dependent rows: basic data", "wwl_ck", "wwl_leibie", "wwl_main");
 
 TMdResult DeleteBasicData(const TBasicDataConsts &list, const QVariant &id, const QString &name,
                           const QString &openTime, const TReadMark &mark, const TDependents *seen)

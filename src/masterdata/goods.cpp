@@ -1,4 +1,5 @@
 #include "masterdata/goods.h"
+#include "platform/dataset/writers.h"
 #include "masterdata/mdnumbers.h"
 
 #include "core/datamodule.h"
@@ -249,6 +250,8 @@ TMdResult CheckGoods(const TSave &save)
         return TMdResult::Refuse(u"请填写基本单位,谢谢"_s, u"dw"_s);
     return TMdResult::Done();
 }
+
+ZUVO_WRITER("master-data dialog: goods", "wwl_main");
 
 TMdResult SaveGoods(TSave &save)
 {

@@ -1,4 +1,5 @@
 #include "masterdata/wmainwlupdate.h"
+#include "platform/dataset/writers.h"
 
 #include "core/datamodule.h"
 #include "core/loginstate.h"
@@ -157,6 +158,8 @@ TOutcome UpdateClass(TClientDataSet &cd, const QStringList &codes, const QString
         return refused(texts.text);
     return runBatch(cd, codes, marks, u"SetClass"_s, {{u"ck"_s, ck}, {u"leibie"_s, leibie}, {u"lb"_s, lb}});
 }
+
+ZUVO_WRITER("batch update: goods", "wwl_main");
 
 TOutcome UpdateColumn(TClientDataSet &cd, const QStringList &codes, const QString &field, const QString &value,
                       const QStringList &marks)

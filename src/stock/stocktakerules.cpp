@@ -96,6 +96,21 @@ TSaveResult guardedResult(const std::function<TSaveResult()> &fn)
     }
 }
 
+// The claim of a document's mark by an action: a mark read by a window is
+// compared; none (the program's own work, read by no window) compares
+// nothing, and the mark moves on from the one stored now. Empty when done.
+QString claimDoc(TADOConnection &conn, const QString &table, const QString &key, const QString &no,
+                 const TReadMark &readMark, const QString &byCode, const QString &byName)
+{
+    TReadMark read = readMark;
+    if (!read) {
+        read = RowMark::Stored(conn, table, key, no);
+        if (read->isEmpty())
+            return {};
+    }
+    return RowMark::Claim(conn, table, key, no, read, byCode, byName);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- book quantities
@@ -212,7 +227,7 @@ TSaveResult AuditAdjustment(const TStockDocConsts &adjustment, const QString &no
                                                {{u"no"_s, no}});
         if (rs.rows.isEmpty())
             return TSaveResult::Refuse(u"没有您要审核的记录"_s);
-        if (const QString changed = RowMark::Claim(conn(), master, u"jhbh"_s, no, readMark, byCode, byName);
+        if (const QString changed = claimDoc(conn(), master, u"jhbh"_s, no, readMark, byCode, byName);
             !changed.isEmpty())
             return TSaveResult::Refuse(changed);
         const QString zt = cell(rs, 0, u"zt"_s).trimmed();
@@ -268,7 +283,7 @@ TSaveResult AuditStocktake(const QString &pddh, bool audit, const TReadMark &rea
         if (!s.found)
             return TSaveResult::Refuse(u"没有您要审核的记录"_s);
         if (const QString changed =
-                RowMark::Claim(conn(), StockDocs::StocktakeTop, u"pddh"_s, no, readMark, byCode, byName);
+                claimDoc(conn(), StockDocs::StocktakeTop, u"pddh"_s, no, readMark, byCode, byName);
             !changed.isEmpty())
             return TSaveResult::Refuse(changed);
         if (s.isVoid())

@@ -38,13 +38,15 @@ QString nextMark(const QString &read)
     return RowMark::Next(RowMark::Of(read), login.LoginUserCode, login.LoginUserName);
 }
 
-// The user's row claimed (platform/dataset/rowmark.h), when a mark was read.
+// The user's row claimed (platform/dataset/rowmark.h); read by no window,
+// its mark moves on from the stored one.
 void claimUser(TADOConnection &conn, const QString &code, const TReadMark &read)
 {
-    if (!read)
-        return;
     const TLoginState &login = LoginState();
-    if (!RowMark::Claim(conn, QStringLiteral("wwl_user"), QStringLiteral("bm"), code, *read, login.LoginUserCode,
+    const QString held = read ? *read : RowMark::Stored(conn, QStringLiteral("wwl_user"), QStringLiteral("bm"), code);
+    if (!read && held.isEmpty())
+        return;   // no such user: the caller's own refusal
+    if (!RowMark::Claim(conn, QStringLiteral("wwl_user"), QStringLiteral("bm"), code, held, login.LoginUserCode,
                         login.LoginUserName, /*listRow*/ true)
              .isEmpty())
         throw TDbError(RowMark::ListChangedText());
@@ -190,9 +192,18 @@ QString SaveRights(TADOConnection &conn, const QString &code, const QString &fid
     const QString next = read ? nextMark(*read) : QString();
     TTransaction trans(conn);
     // Read with a mark, the row is written by its claim: only while it holds
-    // the mark read, which moves on in the same statement.
-    const int n = read ? RowMark::ClaimWhere(conn, QStringLiteral("wwl_user1"), where, p, *read, next, sets)
-                       : conn.Execute(QStringLiteral("update wwl_user1 set %1 where %2").arg(sets.join(','), where), p);
+    // the mark read, which moves on in the same statement. Read by no window,
+    // the row's mark moves on from the one stored (none stored: no row yet).
+    TReadMark held = read;
+    if (!held) {
+        TSqlRows q = conn.Query(QStringLiteral("select RowVer from wwl_user1 where ") + where,
+                                {{QStringLiteral("bm"), code}, {QStringLiteral("fid"), fid}});
+        if (q.next())
+            held = RowMark::Of(q.value(0));
+    }
+    const int n = held ? RowMark::ClaimWhere(conn, QStringLiteral("wwl_user1"), where, p, *held,
+                                             read ? next : nextMark(*held), sets)
+                       : 0;
     if (n == 0) {
         if (read)
             throw TDbError(RowMark::ListChangedText());

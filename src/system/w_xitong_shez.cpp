@@ -45,15 +45,22 @@ void Save(TADOConnection &conn, const TDisplayDecimals &d, const TReadMark &read
     QVariantMap params{{QStringLiteral("shl"), d.quantity}, {QStringLiteral("jj"), d.price},
                        {QStringLiteral("je"), d.amount}};
     TTransaction trans(conn);
-    if (read && !read->isEmpty()) {
-        // The settings are the first row: written only as the window read it
-        // (its claim), its mark moving on. (No row was read: none to claim.)
-        const TLoginState &login = LoginState();
-        if (RowMark::ClaimWhere(conn, QStringLiteral("W_system"), QStringLiteral("id = (select min(id) from W_system)"),
-                                {}, *read, RowMark::Next(*read, login.LoginUserCode, login.LoginUserName))
-            == 0)
-            throw TDbError(RowMark::ListChangedText());
+    // The settings are the first row: written only as the window read it
+    // (its claim), its mark moving on. Read by no window (or the window read
+    // no row), its mark moves on from the one stored; no row stored: nothing
+    // to write.
+    QString held = read ? *read : QString();
+    if (held.isEmpty()) {
+        TSqlRows q = conn.Query(QStringLiteral("select RowVer from W_system where id = (select min(id) from W_system)"));
+        if (!q.next())
+            return;
+        held = RowMark::Of(q.value(0));
     }
+    const TLoginState &login = LoginState();
+    if (RowMark::ClaimWhere(conn, QStringLiteral("W_system"), QStringLiteral("id = (select min(id) from W_system)"), {},
+                            held, RowMark::Next(held, login.LoginUserCode, login.LoginUserName))
+        == 0)
+        throw TDbError(RowMark::ListChangedText());
     conn.Execute(sql, params);
     trans.Commit();
 }

@@ -1,4 +1,5 @@
 #include "yearend.h"
+#include "platform/dataset/writers.h"
 #include "platform/shell/typednumber.h"
 
 #include "core/stockformula.h"
@@ -38,6 +39,19 @@ void refuseWritten(TADOConnection &conn, const QHash<QString, double> &written)
             throw TDbError::Explained(SchemaChecks::ValueRefusal(v), QString());
 }
 } // namespace
+
+QStringList YearEndDeletes()
+{
+    QStringList out;
+    for (const TYearEndKind &k : YearEndKinds())
+        out << QStringLiteral("delete from %1 where not exists (select 1 from %2 h where h.jhbh=%1.jhbh"
+                              " and (h.rq is null or h.rq>=:next))")
+                   .arg(k.lineTable, k.topTable)
+            << QStringLiteral("delete from %1 where rq<:next").arg(k.topTable);
+    return out;
+}
+
+ZUVO_WRITER("year-end: goods", "wwl_main");
 
 void YearEndCarryOver(TADOConnection &conn, const QDate &cutoff)
 {
@@ -111,12 +125,7 @@ void YearEndCarryOver(TADOConnection &conn, const QDate &cutoff)
     aside.Back();
 
     // The documents just counted go; later ones stay with their lines.
-    for (const TYearEndKind &k : YearEndKinds()) {
-        conn.Execute(QStringLiteral("delete from %1 where not exists (select 1 from %2 h where h.jhbh=%1.jhbh"
-                                    " and (h.rq is null or h.rq>=:next))")
-                         .arg(k.lineTable, k.topTable),
-                     params);
-        conn.Execute(QStringLiteral("delete from %1 where rq<:next").arg(k.topTable), params);
-    }
+    for (const QString &remove : YearEndDeletes())
+        conn.Execute(remove, params);
     trans.Commit();
 }

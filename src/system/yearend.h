@@ -23,6 +23,11 @@ struct TYearEndKind {
 // The document kinds the carry-over reads and deletes, in the order it deletes them.
 const QList<TYearEndKind> &YearEndKinds();
 
+// The statements by which the carry-over removes the documents it counted
+// (a kind's lines, then its headers; :next the day after the cut-off), in
+// the order it runs them.
+QStringList YearEndDeletes();
+
 // The whole of the cut-off day counts: documents whose date is before the next day.
 // Throws TDbError after rolling back: nothing has changed then. A goods record
 // whose opening quantity is empty makes the run fail before anything is written;

@@ -9,6 +9,7 @@
 #include "appserver.h"
 #include "serverfixture.h"
 #include "suitehelpers.h"
+#include "notmarks.h"
 #include "readback.h"
 #include "testsupport.h"
 
@@ -115,6 +116,7 @@ private slots:
     void odometer();
     void firstDeparture();
     void fuelScenario();
+    void deliveryTakenByARunSinceItWasRead();
     void generatorBadInput();
     void selectDialogRefusalOrder();
     void selectClosedLinksNothing();
@@ -328,6 +330,8 @@ void TestGate::changeWithoutMarkRefused_data()
     for (const char *a : {"save", "void"}) {
         QTest::addRow("%s without a mark", a) << QString::fromLatin1(a) << QVariant();
         QTest::addRow("%s with NULL for it", a) << QString::fromLatin1(a) << QVariant(QMetaType::fromType<QString>());
+        for (const auto &[what, sent] : NotMarks())
+            QTest::addRow("%s with %s for it", a, what) << QString::fromLatin1(a) << sent;
     }
 }
 
@@ -854,6 +858,30 @@ void TestGate::fuelScenario()
     // a closed delivery is not edited
     QVERIFY(call(*c, 801701, u"save"_s, d1, {{u"LeiXing"_s, u"D1"_s}, {u"DJ"_s, u"1"_s}, {u"SHL"_s, u"1"_s}}, &why).isEmpty());
     QCOMPARE(why, u"次单已结案，不能修改。"_s);
+}
+
+// A generator delivery another clerk opened (its mark read) and a run started
+// meanwhile takes it: the run's closing of it is a change of the delivery, so
+// the clerk's later save is refused as another's change, nothing written.
+void TestGate::deliveryTakenByARunSinceItWasRead()
+{
+    auto c = client();
+    const QString d = call(*c, 801701, u"save"_s, {},
+                           {{u"LeiXing"_s, u"D1"_s}, {u"DJ"_s, u"7.5"_s}, {u"SHL"_s, u"200"_s}});
+    QVERIFY(!d.isEmpty());
+    const QString read = RowMark::Of(one(db(), u"select RowVer from WFaDianJiaYou where TOPID = :k"_s,
+                                         {{u"k"_s, d.toLongLong()}}));
+    QVERIFY(!call(*c, 8017, u"save"_s, {}, {{u"JX"_s, u"380KW"_s}}).isEmpty());
+    const QString stored = RowMark::Of(one(db(), u"select RowVer from WFaDianJiaYou where TOPID = :k"_s,
+                                           {{u"k"_s, d.toLongLong()}}));
+    QVERIFY(RowMark::Follows(stored, read));
+    const QString before = DumpTable(db(), u"WFaDianJiaYou"_s);
+    QVariantMap values{{u"LeiXing"_s, u"D1"_s}, {u"DJ"_s, u"7.5"_s}, {u"SHL"_s, u"180"_s}, {RowMark::Column, read}};
+    QVariantList args{u"801701"_s, u"save"_s, d, values, false, QString(), QString(), QString()};
+    c->Call(GateForms::Method, args);
+    QCOMPARE(args.value(5).toString(), QString());
+    QCOMPARE(TSaveResult::FromWire(args.value(6).toString()).Said(), RowMark::DocChangedText(stored));
+    QCOMPARE(DumpTable(db(), u"WFaDianJiaYou"_s), before);
 }
 
 void TestGate::generatorBadInput()

@@ -7,6 +7,8 @@
 // length. On SQLite and PostgreSQL.
 
 #include "picktestutil.h"
+#include "suitehelpers.h"
+#include "notmarks.h"
 
 #include "masterdata/goods.h"
 #include "masterdata/mdnumbers.h"
@@ -255,6 +257,8 @@ private slots:
         QTest::newRow("the mark read") << QVariant(u"0"_s) << true;
         QTest::newRow("NULL") << QVariant(QMetaType::fromType<QString>()) << false;
         QTest::newRow("none") << QVariant() << false;
+        for (const auto &[what, sent] : NotMarks())
+            QTest::newRow(what) << sent << false;
     }
     void applyMarks()
     {
@@ -278,6 +282,22 @@ private slots:
         if (!stored) {
             QCOMPARE(r.errorCount, 1);
             QCOMPARE(r.messages.value(0), RowMark::NoMarkText());
+            QCOMPARE(Dump(u"wwl_main"_s), before);
+            // A named statement that claims the row, given the same for its :read.
+            QString said;
+            try {
+                TClientDataSet cd;
+                cd.SetProvider(fm_data->RemoteProvider(u"DP_date1"_s));
+                cd.SetStatement(u"SetColumn"_s);
+                QVariantMap params{{u"value"_s, 9}, {u"col"_s, u"InPrice"_s}, {u"bm"_s, u"HP0001"_s}};
+                if (sent.isValid())
+                    params.insert(u"read"_s, sent);
+                cd.SetParams(params);
+                said = cd.Execute() == 1 ? u"<written>"_s : u"<nothing written>"_s;
+            } catch (const TDbError &e) {
+                said = e.Message();
+            }
+            QCOMPARE(said, RowMark::NoMarkText());
             QCOMPARE(Dump(u"wwl_main"_s), before);
             return;
         }

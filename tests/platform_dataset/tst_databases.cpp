@@ -6,6 +6,7 @@
 // tables that cannot be made, a connection lost in the middle of a save), and
 // the claim of a change mark by two connections that interleave.
 
+#include "statementwatch.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/dbsettings.h"
@@ -166,7 +167,7 @@ void TestDatabases::upToDateStartReadsItsStampAlone()
     start();
     QVERIFY2(ran.size() > 1, qPrintable(ran.join(u'\n')));
     start();
-    TADOConnection::SetAnyStatementHook({});
+    StatementWatch::Resume();
     QCOMPARE(ran.size(), 1);
     if (pg)
         TestDb::DropPg(location);

@@ -7,6 +7,7 @@
 // is done at the next start; the refusal in the program's words; the
 // upgrade's waits for a lock another program holds, a try at a time.
 
+#include "statementwatch.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/dialect.h"
@@ -707,7 +708,7 @@ void TestDbChecks::startsTogetherUpgradeOnce()
         });
     for (std::thread &t : starts)
         t.join();
-    TADOConnection::SetAnyStatementHook({});
+    StatementWatch::Resume();
     for (const QString &notice : std::as_const(said))
         QVERIFY2(notice.isEmpty(), qPrintable(notice));
     int oneUpgrade = 0;

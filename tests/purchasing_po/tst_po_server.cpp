@@ -60,6 +60,7 @@ private slots:
     void sourceLinesAsPicked_data();
     void sourceLinesAsPicked();
     void takesCountOnTheOrderLines();
+    void growingTakeCheckedUnderTheLock();
     void receiptBesideTheTakes();
 
     // two clients, failures
@@ -674,6 +675,56 @@ void TestPoServer::takesCountOnTheOrderLines()
     const TSaveResult third = take(TDocAction::Add, Placeholder, 50);
     QVERIFY2(third.IsDone(), qPrintable(third.reason));
     QCOMPARE(line(), QStringLiteral("100 1 T ") + third.docNo);
+}
+
+// Two orders take from one order line of 100 (5 and 90, each from a fresh
+// pick): the first raised to 50 on an edit would take past what is left (5),
+// and is refused as the source changed, nothing written; raised by what is
+// left it is saved, and the line is complete.
+void TestPoServer::growingTakeCheckedUnderTheLock()
+{
+    const QString order = QStringLiteral("DH26120001");
+    m_db->Execute(QStringLiteral("INSERT INTO wwl_lld_top (jhbh, zt, zf, Falt) VALUES (:no, 'Y', 'N', 'F')"),
+                  {{QStringLiteral("no"), order}});
+    m_db->Execute(QStringLiteral("INSERT INTO wwl_lld_main (jhbh, bm, DNo, shl, JHSHL, LLFalt) VALUES "
+                                 "(:no, 'G001', '1', 100, 0, '0')"),
+                  {{QStringLiteral("no"), order}});
+    auto c = client();
+    auto take = [&](double shl) {
+        const QString taken = Scalar(*m_db, QStringLiteral("SELECT JHSHL FROM wwl_lld_main WHERE jhbh = :no"),
+                                     {{QStringLiteral("no"), order}})
+                                  .toString();
+        RowMark::TTaken marks{
+            {order, RowMark::Stored(*m_db, QStringLiteral("wwl_lld_top"), QStringLiteral("jhbh"), order)},
+            {RowMark::LineKey(order, QStringLiteral("G001"), QStringLiteral("1")), taken}};
+        QVariantList args = SaveArgs(TDocAction::Add, Header(Placeholder), {TakenLine("G001", shl, order, QStringLiteral("1"))});
+        args[44] = RowMark::TakenValue(marks);
+        return ReadSaveAnswer(save(*c, args));
+    };
+    auto carried = [&] {
+        return Scalar(*m_db, QStringLiteral("SELECT JHSHL FROM wwl_lld_main WHERE jhbh = :no"), {{QStringLiteral("no"), order}})
+            .toDouble();
+    };
+    const TSaveResult first = take(5);
+    QVERIFY2(first.IsDone(), qPrintable(first.reason));
+    const TSaveResult second = take(90);
+    QVERIFY2(second.IsDone(), qPrintable(second.reason));
+    QCOMPARE(carried(), 95.0);
+    const QString top = Dump(*m_db, QStringLiteral("P_CGD_Top"));
+    const QString lines = Dump(*m_db, QStringLiteral("P_CGD_Main")) + Dump(*m_db, QStringLiteral("wwl_lld_main"));
+    const TSaveResult raised =
+        ReadSaveAnswer(save(*c, SaveArgs(TDocAction::Edit, Header(first.docNo),
+                                         {TakenLine("G001", 50, order, QStringLiteral("1"))})));
+    QCOMPARE(int(raised.kind), int(TSaveResult::Refused));
+    QCOMPARE(raised.reason, RowMark::SourceChangedText(order));
+    QCOMPARE(Dump(*m_db, QStringLiteral("P_CGD_Top")), top);
+    QCOMPARE(Dump(*m_db, QStringLiteral("P_CGD_Main")) + Dump(*m_db, QStringLiteral("wwl_lld_main")), lines);
+    // Raised by what is left: saved, the line complete.
+    const TSaveResult fits =
+        ReadSaveAnswer(save(*c, SaveArgs(TDocAction::Edit, Header(first.docNo),
+                                         {TakenLine("G001", 10, order, QStringLiteral("1"))})));
+    QVERIFY2(fits.IsDone(), qPrintable(fits.reason));
+    QCOMPARE(carried(), 100.0);
 }
 
 // A receipt from the same order line counts with the three-tier order's take:

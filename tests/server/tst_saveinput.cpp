@@ -14,6 +14,7 @@
 #include "appserver.h"
 #include "serverfixture.h"
 #include "suitehelpers.h"
+#include "notmarks.h"
 #include "testsupport.h"
 
 #include "methods_docs.h"
@@ -653,6 +654,9 @@ void TestSaveInput::changeWithoutMarkRefused_data()
             QTest::addRow("%s, %s with NULL for it", qPrintable(it.key()), verb)
                 << it.key() << action << QVariant(QMetaType::fromType<QString>());
         }
+        // Whatever is not a mark's own form names no mark either.
+        for (const auto &[what, sent] : NotMarks())
+            QTest::addRow("%s, 编辑 with %s for it", qPrintable(it.key()), what) << it.key() << 2 << sent;
     }
 }
 

@@ -1,6 +1,7 @@
 // The system maintenance windows, driven as a user would (offscreen), with
 // their message boxes answered by the recorder.
 
+#include "statementwatch.h"
 #include "appserver.h"
 #include "serverconfig.h"
 #include "platform/shell/inifile.h"
@@ -930,7 +931,10 @@ void TstSystemWindows::maintenanceConsole()
     // An UPDATE in the statement box goes through unchanged.
     w.PageControl1->setCurrentIndex(1);
     w.Memo1->setPlainText(QStringLiteral("update wwl_main set gg='M5' where bm='HP1'"));
-    w.Button3->click();
+    {
+        const StatementWatch::TAside typed("the supervisor's own statement, run as typed");
+        w.Button3->click();
+    }
     QCOMPARE(dm->ADOMain.Scalar(QStringLiteral("select gg from wwl_main where bm='HP1'")).toString(), QStringLiteral("M5"));
     QCOMPARE(w.EditCount->text(), QStringLiteral("1"));
 

@@ -6,15 +6,20 @@
 // writes: it is refused in the program's words and nothing is written.
 //
 // Then, by construction, over what the program registers and what the table
-// ran: every statement that changes or removes rows of a table that keeps a
-// change mark moves or compares the mark itself, or stands in a transaction
-// that claimed that table first (unless it is on the short list below, each
-// with its reason); every named statement of the application server that
-// writes such a table claims it; every provider that writes such a table
-// refuses a change sent without the mark it was read with; the data clear's
-// statements, which remove whole tables, stand on the list.
+// ran, as the statement watch reads each statement (support/statementwatch.h:
+// the database names what a statement writes): every statement that changes
+// or removes rows of a table that keeps a change mark moves or compares the
+// mark itself, or stands in a transaction that claimed that table first
+// (unless it is an exception: a table and its exact columns set, with its
+// reason); every named statement of the application server that writes such
+// a table claims it; every provider that writes such a table refuses a change
+// sent without the mark it was read with; the data clear's statements, which
+// remove whole tables, stand among the statements that remove whole
+// documents. And the watch itself: a writer without its claim fails the
+// suite it runs in.
 
 #include "families.h"
+#include "statementwatch.h"
 
 #include "providers.h"
 #include "statementinput.h"
@@ -28,6 +33,7 @@
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/clientdataset.h"
 #include "platform/dataset/provider.h"
+#include "platform/dataset/writers.h"
 #include "platform/grid/dbgrideh.h"
 #include "platform/grid/gridpaste.h"
 #include "production/M_ZhouShengChangJiHua.h"
@@ -36,6 +42,7 @@
 #include "yearend.h"
 
 #include <QMutex>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QtTest>
@@ -63,6 +70,7 @@ std::atomic<bool> g_noting{false};
 
 void noteRan(const TADOConnection &conn, const QString &sql, quint64 transaction)
 {
+    StatementWatch::Note(conn, sql, transaction);   // the whole suite's watch sees them too
     if (!g_noting.load())
         return;
     QMutexLocker lock(&g_ranMutex);
@@ -111,6 +119,9 @@ struct TWriter {
     std::function<QString(TFixture &, QVariantMap &)> write;
     // What the writer says, from the other's mark.
     std::function<QString(const QString &)> said;
+    // The writer as the program declares it (platform/dataset/writers.h);
+    // empty: a case of no one declaration (the families' window saves).
+    QString declared = {};
 };
 
 QString docChanged(const QString &mark) { return RowMark::DocChangedText(mark); }
@@ -204,9 +215,57 @@ const QStringList WindowFamilies{u"receipt"_s,      u"plan"_s,          u"lendin
                                  u"requisition"_s,  u"purchase order"_s, u"production order"_s,
                                  u"dormitory utilities"_s, u"gate pass"_s};
 
+// A document action of the second clerk's window on a document another
+// user changed since the window read it: refused with who and when, nothing
+// written. 弃审 acts on the document audited first.
+TWriter documentAction(const TFamily &fam, TPress action, const char *verb)
+{
+    TWriter w{QString::fromUtf8(verb) + u": "_s + QLatin1String(fam.name), fam.tables};
+    // The purchase chain and the server's purchase documents delete only a void document.
+    static const QStringList deleteVoid{u"receipt"_s, u"return"_s, u"order"_s, u"plan"_s, u"inquiry"_s,
+                                        u"requisition"_s, u"purchase order"_s};
+    w.read = [&fam, action](TFixture &f, QVariantMap &c) {
+        const QString no = fam.make(f);
+        const bool voidFirst = action == TPress::Delete && deleteVoid.contains(QLatin1String(fam.name));
+        if (action == TPress::Unaudit || voidFirst) {
+            f.As(Supervisor);
+            TWindow *a = fam.open(f, no);
+            TMessageRecorder yes;
+            yes.Answer(QMessageBox::Yes);
+            yes.Answer(QMessageBox::Yes);
+            Press(a, voidFirst ? TPress::Void : TPress::Audit);
+            f.Close(a);
+        }
+        f.As(fam.second);
+        TWindow *win = fam.open(f, no);
+        QCOMPARE(win->DocNo(), no);
+        c.insert(u"no"_s, no);
+        c.insert(u"window"_s, QVariant::fromValue(static_cast<QObject *>(win)));
+    };
+    w.meanwhile = [&fam](TFixture &f, QVariantMap &c) {
+        return otherChanges(f, fam.table, fam.key, c.value(u"no"_s));
+    };
+    w.write = [action](TFixture &, QVariantMap &c) {
+        TMessageRecorder rec;
+        rec.Answer(QMessageBox::Yes);
+        rec.Answer(QMessageBox::Yes);
+        auto *win = qobject_cast<TWindow *>(c.value(u"window"_s).value<QObject *>());
+        Press(win, action);
+        return rec.Texts().value(rec.Texts().size() - 1, u"<nothing said>"_s);
+    };
+    w.said = docChanged;
+    w.declared = u"document actions: 审核, 弃审, 作废, 删除"_s;
+    return w;
+}
+
 std::vector<TWriter> writers()
 {
     std::vector<TWriter> out;
+    for (const TFamily &fam : Families())
+        if (fam.voids)
+            for (const auto &[action, verb] : {std::pair{TPress::Audit, "审核"}, std::pair{TPress::Unaudit, "弃审"},
+                                               std::pair{TPress::Void, "作废"}, std::pair{TPress::Delete, "删除"}})
+                out.push_back(documentAction(fam, action, verb));
     for (const QString &name : WindowFamilies)
         if (const TFamily *fam = family(name))
             out.push_back(windowSave(*fam));
@@ -389,64 +448,72 @@ std::vector<TWriter> writers()
                        return args.value(5).toString().isEmpty() ? args.value(6).toString() : QString();
                    },
                    [](const QString &) { return u"该车辆的放行单已被其他用户修改，请刷新后再删除。"_s; }});
+
+    // A generator run takes the fuel delivery a clerk opened: her save is refused.
+    out.push_back({u"the generator run: fuel delivery"_s, {u"WFaDianJiaYou"_s},
+                   [](TFixture &f, QVariantMap &c) {
+                       {
+                           const TNotNoting mine;
+                           GrantRights(f.db(), u"MA-539"_s, {u"801701"_s, u"8017"_s}, u"YYYYYYYYYY"_s);
+                       }
+                       f.As({u"MA-539"_s, u"保安队长"_s});
+                       QVariantList args{u"801701"_s, u"save"_s, QString(),
+                                         QVariantMap{{u"LeiXing"_s, u"D1"_s}, {u"DJ"_s, u"7.5"_s}, {u"SHL"_s, u"200"_s}},
+                                         false, QString(), QString(), QString()};
+                       fm_data->CallServer(GateForms::Method, args);
+                       const QString key = args.value(5).toString();
+                       QVERIFY2(!key.isEmpty(), qPrintable(args.value(6).toString()));
+                       c.insert(u"key"_s, key);
+                       c.insert(u"mark"_s, f.Mark(u"WFaDianJiaYou"_s, u"TOPID"_s, key));
+                   },
+                   [](TFixture &f, QVariantMap &c) {
+                       QVariantList args{u"8017"_s, u"save"_s, QString(), QVariantMap{{u"JX"_s, u"380KW"_s}},
+                                         false, QString(), QString(), QString()};
+                       fm_data->CallServer(GateForms::Method, args);
+                       return args.value(5).toString().isEmpty()
+                                  ? QString()
+                                  : f.Mark(u"WFaDianJiaYou"_s, u"TOPID"_s, c.value(u"key"_s).toString());
+                   },
+                   [](TFixture &, QVariantMap &c) {
+                       QVariantList args{u"801701"_s, u"save"_s, c.value(u"key"_s).toString(),
+                                         QVariantMap{{u"LeiXing"_s, u"D1"_s}, {u"DJ"_s, u"7.5"_s}, {u"SHL"_s, u"180"_s},
+                                                     {RowMark::Column, c.value(u"mark"_s)}},
+                                         false, QString(), QString(), QString()};
+                       fm_data->CallServer(GateForms::Method, args);
+                       return args.value(5).toString().isEmpty()
+                                  ? TSaveResult::FromWire(args.value(6).toString()).Said()
+                                  : QString();
+                   },
+                   docChanged});
+
+    // The writers as the program declares them.
+    static const QHash<QString, QString> declaredAs{
+        {u"master-data dialog: goods"_s, u"master-data dialog: goods"_s},
+        {u"server method: back-office goods"_s, u"server method: back-office goods"_s},
+        {u"master-data list: warehouse"_s, u"master-data list: basic data"_s},
+        {u"delete with dependent rows: warehouse"_s, u"delete with dependent rows: basic data"_s},
+        {u"apply: goods provider"_s, u"apply: a provider's change set"_s},
+        {u"batch update: goods"_s, u"batch update: goods"_s},
+        {u"the engine's writeback: goods"_s, u"the engine's price writeback"_s},
+        {u"year-end: goods"_s, u"year-end: goods"_s},
+        {u"the gate's delete: vehicle entry"_s, u"the gate's delete: vehicle entry"_s},
+        {u"the generator run: fuel delivery"_s, u"the generator run: fuel delivery"_s},
+    };
+    for (TWriter &w : out)
+        if (w.declared.isEmpty())
+            w.declared = declaredAs.value(w.name);
     return out;
 }
 
 // ---------------------------------------------------------------- what counts as a write
 
-// The table a statement changes or removes rows of (empty: none).
-QString writtenTable(const QString &sql)
+// Whether the statement writes (sets or removes rows of) a marked table, as the watch reads it.
+bool writesMarked(const QString &sql, const QSet<QString> &marked)
 {
-    static const QRegularExpression write(
-        uR"re(^\s*(?:WITH\b.*?\)\s*)?(?:UPDATE|DELETE\s+FROM)\s+"?([A-Za-z_][A-Za-z0-9_]*)"?)re"_s,
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpressionMatch m = write.match(sql);
-    return m.hasMatch() ? m.captured(1).toLower() : QString();
-}
-
-// Whether the statement compares the mark (a claim) or moves it itself.
-bool claims(const QString &sql)
-{
-    static const QRegularExpression moves(uR"(\bRowVer\s*=\s*(?!\s*'0'))"_s, QRegularExpression::CaseInsensitiveOption);
-    return sql.contains(QStringLiteral(ZUVO_ROWMARK_STORED), Qt::CaseInsensitive) || moves.match(sql).hasMatch();
-}
-
-// The short list: writes of a marked table that neither compare nor move the
-// mark nor follow a claim of their transaction, each with its reason.
-struct TException {
-    const char *table;      // lower case; "*" any
-    const char *fragment;   // a piece of the statement that tells it
-    const char *reason;
-};
-constexpr TException Exceptions[] = {
-    {"*", " SET Falt", "a source's completion flag follows what later documents take of it: the take is checked by "
-                       "the source's mark and its lines' taken quantities, and is no change of the source itself"},
-    {"*", " SET Falt2", "the same flag of a plan, kept by the orders"},
-    {"*", "where rq<:next", "the year-end removes the documents it counted up to the cut-off day: a window that holds "
-                             "one is refused at its next action as the document is gone"},
-};
-
-// The supervisor's data clear removes every row of the tables ticked: a
-// window that holds one of them is refused at its next action as the row is gone.
-bool isClear(const QString &sql)
-{
-    static const QSet<QString> statements = [] {
-        QSet<QString> out;
-        for (const TClearKind &k : ClearKinds())
-            for (const QString &s : ClearStatements(k))
-                out.insert(s.simplified().toLower());
-        return out;
-    }();
-    return statements.contains(sql.simplified().toLower());
-}
-
-const TException *exceptionFor(const QString &table, const QString &sql)
-{
-    for (const TException &e : Exceptions)
-        if ((qstrcmp(e.table, "*") == 0 || table == QLatin1String(e.table))
-            && sql.contains(QLatin1String(e.fragment), Qt::CaseInsensitive))
-            return &e;
-    return nullptr;
+    for (const StatementWatch::TWrite &w : StatementWatch::WritesOf(sql))
+        if (marked.contains(w.table) && (!w.sets.isEmpty() || w.removes))
+            return true;
+    return false;
 }
 
 // The tables that keep a change mark, as the database of the run holds them.
@@ -477,7 +544,11 @@ private slots:
     void everyServerStatementClaims();
     void everyProviderRefusesWithoutTheMark();
     void registeredWritersOnTheList();
-    void classifierReadsStatements();
+    void watchReadsStatements_data();
+    void watchReadsStatements();
+    void writerWithoutClaimFailsTheSuite_data();
+    void writerWithoutClaimFailsTheSuite();
+    void aWriterOfTheTest();
 };
 
 void TestEveryWriter::initTestCase()
@@ -487,20 +558,38 @@ void TestEveryWriter::initTestCase()
 
 void TestEveryWriter::cleanupTestCase()
 {
-    TADOConnection::SetAnyStatementHook({});
+    StatementWatch::Resume();
 }
 
 void TestEveryWriter::refusedNothingWritten_data()
 {
     QTest::addColumn<int>("writer");
+    // Every writer the program declares, by its cases (a declared writer
+    // without one is a row that fails with its name); then the cases of no
+    // one declaration.
     const std::vector<TWriter> all = writers();
+    for (const Writers::TWriter &d : Writers::All()) {
+        bool any = false;
+        for (int i = 0; i < int(all.size()); ++i)
+            if (all[size_t(i)].declared == d.name) {
+                QTest::addRow("%s ▸ %s", qPrintable(d.name), qPrintable(all[size_t(i)].name)) << i;
+                any = true;
+            }
+        if (!any)
+            QTest::addRow("%s ▸ (no case)", qPrintable(d.name)) << -1;
+    }
+    QStringList declared;
+    for (const Writers::TWriter &d : Writers::All())
+        declared << d.name;
     for (int i = 0; i < int(all.size()); ++i)
-        QTest::addRow("%s", qPrintable(all[size_t(i)].name)) << i;
+        if (!declared.contains(all[size_t(i)].declared))
+            QTest::addRow("%s", qPrintable(all[size_t(i)].name)) << i;
 }
 
 void TestEveryWriter::refusedNothingWritten()
 {
     QFETCH(int, writer);
+    QVERIFY2(writer >= 0, "a writer the program declares has no case here");
     const TWriter w = writers()[size_t(writer)];
     TMessageRecorder rec;
     TFixture f;
@@ -540,24 +629,17 @@ void TestEveryWriter::everyWriteOfTheTableClaims()
     QStringList unclaimed;
     QSet<QString> seen;
     for (const TRan &r : std::as_const(ran)) {
-        const QString table = writtenTable(r.sql);
-        if (table.isEmpty() || !marked.contains(table))
-            continue;
-        const auto tx = std::make_pair(r.conn, r.transaction);
-        if (claims(r.sql)) {
-            if (r.transaction != 0)
-                claimed[tx].insert(table);
-            continue;
-        }
-        if (r.transaction != 0 && claimed[tx].contains(table))
-            continue;
-        if (exceptionFor(table, r.sql) || isClear(r.sql))
-            continue;
-        const QString text = r.sql.simplified();
-        if (!seen.contains(text)) {
-            seen.insert(text);
-            unclaimed << text;
-        }
+        QSet<QString> none;
+        QSet<QString> &held = r.transaction != 0 ? claimed[std::make_pair(r.conn, r.transaction)] : none;
+        for (const QString &failed : StatementWatch::Judge(r.sql, held))
+            if (!seen.contains(failed)) {
+                seen.insert(failed);
+                unclaimed << failed;
+            }
+        if (r.transaction != 0)
+            for (const StatementWatch::TWrite &w : StatementWatch::WritesOf(r.sql))
+                if (marked.contains(w.table) && (w.movesMark || w.readsMark))
+                    held.insert(w.table);
     }
     QVERIFY2(unclaimed.isEmpty(), qPrintable(unclaimed.join(u"\n"_s)));
 }
@@ -573,10 +655,7 @@ void TestEveryWriter::everyServerStatementClaims()
     int checked = 0;
     for (const TServerProvider &p : ServerProviders::All())
         for (const TStatementDef *s : ServerProviders::Statements(p.def.name)) {
-            if (s->typed || !StatementInput::Writes(*s))
-                continue;
-            const QString table = writtenTable(s->sql);
-            if (table.isEmpty() || !marked.contains(table))
+            if (s->typed || !StatementInput::Writes(*s) || !writesMarked(s->sql, marked))
                 continue;
             ++checked;
             if (!StatementInput::Claims(*s))
@@ -633,24 +712,118 @@ void TestEveryWriter::registeredWritersOnTheList()
     int checked = 0;
     for (const TClearKind &k : ClearKinds())
         for (const QString &sql : ClearStatements(k)) {
-            const QString table = writtenTable(sql);
-            if (table.isEmpty() || !marked.contains(table))
+            if (!writesMarked(sql, marked))
                 continue;
             ++checked;
-            QVERIFY2(claims(sql) || isClear(sql) || exceptionFor(table, sql), qPrintable(sql));
+            const QStringList failed = StatementWatch::Judge(sql);
+            QVERIFY2(failed.isEmpty(), qPrintable(failed.join(u"\n"_s)));
         }
     QVERIFY(checked > 0);
 }
 
-// The enumeration's own reading of a statement.
-void TestEveryWriter::classifierReadsStatements()
+// The watch's reading of a statement: every form that writes a marked table
+// is seen (UPDATE, DELETE, an upsert, an insert that replaces rows, through a
+// WITH), whatever its text says; a claim compares or moves the mark; the
+// exceptions are a table with its exact columns set, never a piece of text.
+void TestEveryWriter::watchReadsStatements_data()
 {
-    QVERIFY(writtenTable(u"delete from wwl_main"_s) == u"wwl_main"_s);
-    QVERIFY(writtenTable(u"WITH a AS MATERIALIZED (SELECT 1) UPDATE wwl_lld_main SET JHSHL = 1"_s) == u"wwl_lld_main"_s);
-    QVERIFY(writtenTable(u"select * from wwl_main"_s).isEmpty());
-    QVERIFY(claims(u"update x set a = 1, RowVer = :next where b = 2"_s));
-    QVERIFY(claims(u"update x set a = 1 where b = 2 and " ZUVO_ROWMARK_CLAIM_WHERE ""_s));
-    QVERIFY(!claims(u"update x set a = 1 where b = 2"_s));
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QStringList>("claimed");   // the tables its transaction claimed before it
+    QTest::addColumn<bool>("sound");
+    const QStringList none;
+    QTest::newRow("a delete") << u"delete from wwl_main where bm = :b"_s << none << false;
+    QTest::newRow("an update through WITH")
+        << u"WITH a AS MATERIALIZED (SELECT 1) UPDATE wwl_main SET mcxh = 1"_s << none << false;
+    QTest::newRow("an upsert") << u"INSERT INTO wwl_main (bm, mcxh) VALUES (:b, :m) ON CONFLICT (bm) DO UPDATE SET "
+                                  "mcxh = excluded.mcxh"_s
+                               << none << false;
+    QTest::newRow("a replace") << u"REPLACE INTO wwl_main (bm, mcxh) VALUES (:b, :m)"_s << none << false;
+    QTest::newRow("an insert or replace") << u"INSERT OR REPLACE INTO wwl_main (bm, mcxh) VALUES (:b, :m)"_s << none
+                                          << false;
+    QTest::newRow("a plain insert") << u"INSERT INTO wwl_main (bm, mcxh) VALUES (:b, :m)"_s << none << true;
+    QTest::newRow("a read") << u"select * from wwl_main"_s << none << true;
+    QTest::newRow("an unmarked table") << u"update wwl_lld_main set JHSHL = 1"_s << none << true;
+    QTest::newRow("moves the mark") << u"update wwl_main set mcxh = 1, RowVer = :next where bm = :b"_s << none << true;
+    QTest::newRow("compares the mark")
+        << u"update wwl_main set mcxh = 1 where bm = :b and " ZUVO_ROWMARK_CLAIM_WHERE ""_s << none << true;
+    QTest::newRow("after its transaction's claim") << u"update wwl_main set mcxh = 1 where bm = :b"_s
+                                                   << QStringList{u"wwl_main"_s} << true;
+    QTest::newRow("after another table's claim") << u"update wwl_main set mcxh = 1 where bm = :b"_s
+                                                 << QStringList{u"wwl_ck"_s} << false;
+    QTest::newRow("an exception, exactly") << u"UPDATE wwl_lld_top SET Falt = 'T' WHERE jhbh = :src"_s << none << true;
+    QTest::newRow("an exception's columns and one more")
+        << u"UPDATE wwl_lld_top SET Falt = 'T', bz = 'x' WHERE jhbh = :src"_s << none << false;
+    QTest::newRow("an exception's words in a text") << u"UPDATE wwl_main SET bz = ' SET Falt' WHERE bm = :b"_s << none
+                                                    << false;
+    QTest::newRow("an exception's column of another table") << u"UPDATE wwl_lld_top SET Falt2 = 'T'"_s << none << false;
+    QTest::newRow("the login reader's password upgrade")
+        << u"UPDATE wwl_user SET pass = $1 WHERE bm = $2 AND pass = $3"_s << none << true;
+    QTest::newRow("the users' table past the password") << u"UPDATE wwl_user SET pass = $1, name = $2 WHERE bm = $3"_s
+                                                        << none << false;
+    QTest::newRow("a delete of the year-end") << YearEndDeletes().constLast() << none << true;
+    QTest::newRow("the year-end's delete of another day")
+        << QString(YearEndDeletes().constLast()).replace(u"rq<:next"_s, u"rq<=:next"_s) << none << false;
+}
+
+void TestEveryWriter::watchReadsStatements()
+{
+    QFETCH(QString, sql);
+    QFETCH(QStringList, claimed);
+    QFETCH(bool, sound);
+    QVERIFY(StatementWatch::Installed());
+    bool unread = true;
+    StatementWatch::WritesOf(sql, &unread);
+    QVERIFY2(!unread, qPrintable(sql));
+    const QStringList failed = StatementWatch::Judge(sql, QSet<QString>(claimed.cbegin(), claimed.cend()));
+    QVERIFY2(failed.isEmpty() == sound, qPrintable(failed.join(u"\n"_s)));
+}
+
+// A writer the program would run without its claim (here one the test makes,
+// in a transaction of the program's connection) fails the suite it runs in,
+// by name, whatever its own tests say: run as a suite of its own (this one,
+// started again for it alone).
+void TestEveryWriter::writerWithoutClaimFailsTheSuite_data()
+{
+    QTest::addColumn<bool>("claims");
+    QTest::newRow("without its claim") << false;
+    QTest::newRow("with its claim") << true;
+}
+
+void TestEveryWriter::writerWithoutClaimFailsTheSuite()
+{
+    QFETCH(bool, claims);
+    QProcess suite;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"ZUVO_WATCH_WRITER"_s, claims ? u"claims"_s : u"bare"_s);
+    suite.setProcessEnvironment(env);
+    suite.start(QCoreApplication::applicationFilePath(), {u"aWriterOfTheTest"_s});
+    QVERIFY(suite.waitForFinished(300000));
+    const QString said = QString::fromUtf8(suite.readAllStandardError() + suite.readAllStandardOutput());
+    if (claims) {
+        QVERIFY2(suite.exitCode() == 0, qPrintable(said));
+        QVERIFY2(!said.contains(u"statement watch"_s), qPrintable(said));
+        return;
+    }
+    QVERIFY2(suite.exitCode() == 1, qPrintable(said));
+    QVERIFY2(said.contains(u"the statement watch found 1 write(s)"_s), qPrintable(said));
+    QVERIFY2(said.contains(u"wwl_main (sets mcxh) without its claim: UPDATE wwl_main SET mcxh = '看门'"_s), qPrintable(said));
+}
+
+// The writer the suite above starts this one for (nothing without it).
+void TestEveryWriter::aWriterOfTheTest()
+{
+    const QByteArray how = qgetenv("ZUVO_WATCH_WRITER");
+    if (how.isEmpty())
+        QSKIP("run by writerWithoutClaimFailsTheSuite");
+    TFixture f;
+    TTransaction t(f.db());
+    if (how == "claims")
+        QCOMPARE(RowMark::ClaimWhere(f.db(), u"wwl_main"_s, u"bm = :bm"_s, {{u"bm"_s, u"G1"_s}}, RowMark::Unchanged,
+                                     RowMark::Next(RowMark::Unchanged, u"MG003"_s, u"李四"_s), {u"mcxh = '看门'"_s}),
+                 1);
+    else
+        f.db().Execute(u"UPDATE wwl_main SET mcxh = '看门' WHERE bm = 'G1'"_s);
+    t.Commit();
 }
 
 QTEST_MAIN(TestEveryWriter)

@@ -9,6 +9,7 @@
 // by the server in its middle leaves nothing of it, and the next start does
 // it all. A check dropped by hand is made again by the next start.
 
+#include "statementwatch.h"
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/schema.h"
@@ -85,7 +86,7 @@ public:
             m_ran << sql.simplified();
         });
     }
-    ~TStatements() { TADOConnection::SetAnyStatementHook({}); }
+    ~TStatements() { StatementWatch::Resume(); }
     QStringList Ran()
     {
         QMutexLocker lock(&m_mutex);
@@ -272,7 +273,7 @@ void TestGenerations::connectionLostBetweenStepsStopsTheUpgrade()
                     .toInt();
     });
     struct TUnhook {
-        ~TUnhook() { TADOConnection::SetAnyStatementHook({}); }
+        ~TUnhook() { StatementWatch::Resume(); }
     } unhook;
     try {
         db.Start();
@@ -281,7 +282,7 @@ void TestGenerations::connectionLostBetweenStepsStopsTheUpgrade()
         QCOMPARE(e.Why(), Schema::TNotUpgraded::TWhy::Lost);
         QVERIFY2(e.Said().startsWith(u"与数据库服务器的连接在数据库更新途中断开"_s), qPrintable(e.Said()));
     }
-    TADOConnection::SetAnyStatementHook({});
+    StatementWatch::Resume();
     QCOMPARE(ended, 1);
     // Nothing of it stayed: the first table made is gone with the rest.
     QVERIFY(!db.HasTable(u"wwl_login_token"_s));

@@ -1,4 +1,5 @@
 #include "platform/dataset/provider.h"
+#include "platform/dataset/writers.h"
 #include "platform/shell/typeddate.h"
 #include "platform/shell/typednumber.h"
 
@@ -9,6 +10,7 @@
 #include "platform/dataset/fieldcaptions.h"
 #include "platform/dataset/linerules.h"
 #include "platform/dataset/rowmark.h"
+#include "platform/dataset/markform.h"
 #include "platform/dataset/schemachecks.h"
 #include "platform/dataset/statementsavepoints.h"
 #include "platform/dataset/textcheck.h"
@@ -325,14 +327,15 @@ QString inputRefusal(const TableInfo &info, const TProviderDef &def, TChangeSet 
         !count.isEmpty())
         return count;
     // A row of a table that keeps a change mark is changed or removed only by
-    // its claim: the change must carry the mark the row was read with (none,
-    // or NULL, says nothing of what was read).
+    // its claim: the change must carry the mark the row was read with, in
+    // the mark's own form (RowMark::IsMark: none, NULL, a blank text, a
+    // number, a list or a map says nothing of what was read).
     const bool marked = !info.column(RowMark::Column).isEmpty();
     for (int i = 0; i < delta.changes.size(); ++i) {
         TChange &c = delta.changes[i];
         QVariant sentMark;
         if (marked && c.kind != TChange::Insert
-            && (!lookup(c.original, RowMark::Column, &sentMark) || sentMark.isNull()))
+            && (!lookup(c.original, RowMark::Column, &sentMark) || !RowMark::IsMark(sentMark)))
             return RowMark::NoMarkText();
         if (c.kind == TChange::Delete)
             continue;
@@ -503,6 +506,8 @@ TApplyResult TLocalProvider::ApplyUpdates(const TChangeSet &delta, int maxErrors
         throw TDbError(QStringLiteral("提供者 %1 没有数据库连接").arg(m_def.name));
     return ApplyOn(*m_conn, m_def, delta, maxErrors, 0, m_who);
 }
+
+ZUVO_WRITER("apply: a provider's change set", "every provider's table");
 
 TApplyResult TLocalProvider::ApplyOn(TADOConnection &conn, const TProviderDef &def, const TChangeSet &delta,
                                      int maxErrors, int maxLines, const TApplyWho &who)

@@ -1,4 +1,5 @@
 #include "platform/dataset/rowmark.h"
+#include "platform/dataset/markform.h"
 
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/savetoken.h"
@@ -31,6 +32,23 @@ QString Of(const QVariant &stored)
 {
     const QString s = stored.isNull() ? QString() : stored.toString().trimmed();
     return s.isEmpty() ? Unchanged : s;
+}
+
+bool IsMark(const QVariant &sent)
+{
+    if (sent.isNull() || sent.typeId() != QMetaType::QString)
+        return false;
+    const QString s = sent.toString();
+    if (s == Unchanged)
+        return true;
+    // The count: digits without a leading zero, then the rest after "|".
+    const qsizetype bar = s.indexOf(u'|');
+    if (bar <= 0 || s.at(0) == u'0')
+        return false;
+    for (qsizetype i = 0; i < bar; ++i)
+        if (s.at(i) < u'0' || s.at(i) > u'9')
+            return false;
+    return true;
 }
 
 qint64 Count(const QString &mark)

@@ -266,16 +266,21 @@ TSaveResult PostAudit(TADOConnection &conn, TPurchaseDocKind kind, const QString
     try {
         // The claim of the read mark and the write with the transaction's
         // start (one round trip), their counts read before the commit.
+        // Read by no window: nothing to compare, the mark moves on from the stored one.
+        TReadMark read = readMark;
+        if (!read)
+            if (const QString stored = RowMark::Stored(conn, L(d.headerTable), L(d.key), number); !stored.isEmpty())
+                read = stored;
         QList<TBatchStatement> first;
-        if (readMark) {
-            const QString was = RowMark::Of(*readMark);
+        if (read) {
+            const QString was = RowMark::Of(*read);
             first << RowMark::ClaimStatement(L(d.headerTable), L(d.key), number, was,
                                              RowMark::Next(was, byCode, byName));
         }
         first << TBatchStatement{sql, {{QStringLiteral("no"), number}}};
         QList<TBatchAnswer> answers;
         TTransaction tx(conn, first, &answers);
-        if (readMark && answers.value(0).affected <= 0) {
+        if (read && answers.value(0).affected <= 0) {
             // Rolled back; said as the document stands now, unless an
             // earlier send of this very audit was done (its token is stored).
             const SaveToken::TClaimed claimed = SaveToken::ReadClaimed(conn, L(d.headerTable), L(d.key), number);
@@ -286,7 +291,7 @@ TSaveResult PostAudit(TADOConnection &conn, TPurchaseDocKind kind, const QString
         }
         if (answers.value(first.size() - 1).affected == 0)
             return TSaveResult::Refuse();   // its state says no: the claim rolls back with it
-        if (readMark)
+        if (read)
             SaveToken::NoteClaim(conn, L(d.headerTable), number);   // the click's token, with the audit
         for (const TBatchStatement &w : alsoWrite)
             conn.ExecuteLater(w.sql, w.params);   // with the commit

@@ -15,6 +15,7 @@
 #include "platform/dataset/linerules.h"
 #include "platform/dataset/rowmark.h"
 #include "platform/dataset/savetoken.h"
+#include "purchasing/engine/goodsprices.h"
 #include "purchasing/engine/postingparts.h"
 #include "purchasing/engine/sourcecheck.h"
 
@@ -219,79 +220,6 @@ QVariant storeValue(const QVariant &v, TValueKind kind, const char *field)
     return v;
 }
 
-// The prices a save gives the goods of its added lines: per goods code the
-// prices of its last line, in the order the codes first came. They are written
-// after the lines, in one statement for the document (see flushGoodsPrices).
-// A goods row whose prices change takes the change mark after the one it
-// holds, by the saving user (the goods dialog that read it before is refused
-// at its save), in the statement that writes the prices.
-using TGoodsPrices = std::array<double, 3>;
-struct TPriceWrites {
-    QStringList codes;
-    QHash<QString, TGoodsPrices> prices;
-    QHash<QString, TGoodsPrices> stored;   // as the goods rows hold them (readStoredGoods)
-    QHash<QString, QString> marks;         // the goods rows' marks as read (readStoredGoods)
-    QString byCode, byName;                // who saves
-    QDateTime now;                         // the save's moment
-};
-
-// The goods rows of a save's added lines as the goods list holds them: which
-// codes stand in it, their stored prices (a row whose prices are not all
-// numbers has none here: it is always written) and their change marks.
-struct TStoredGoods {
-    QSet<QString> codes;
-    QHash<QString, TGoodsPrices> prices;
-    QHash<QString, QString> marks;
-};
-
-// Read in groups of a few fixed sizes (a group's last code repeated to fill it,
-// so few statement texts serve every save).
-QList<TBatchStatement> storedGoodsReads(const QStringList &codes)
-{
-    static const auto statement = [](int size) {
-        QStringList marks;
-        for (int i = 0; i < size; ++i)
-            marks << QStringLiteral("?");
-        return QStringLiteral("SELECT bm, InPrice, OutPrice, Price, RowVer FROM wwl_main WHERE bm IN (%1)")
-            .arg(marks.join(QStringLiteral(", ")));
-    };
-    static const QString small = statement(10), large = statement(100);
-    QList<TBatchStatement> reads;
-    for (int from = 0; from < codes.size();) {
-        const int left = int(codes.size()) - from;
-        const int size = left > 30 ? 100 : 10;
-        QVariantList values;
-        values.reserve(size);
-        for (int i = 0; i < size; ++i)
-            values << codes[qMin(from + i, int(codes.size()) - 1)];
-        from += size;
-        reads << TBatchStatement{size == 100 ? large : small, {}, values};
-    }
-    return reads;
-}
-
-TStoredGoods readStoredGoods(TStatements &st, const QStringList &codes)
-{
-    TStoredGoods known;
-    for (const TBatchStatement &read : storedGoodsReads(codes)) {
-        st.EachValues(read.sql, read.values, [&](const TSqlRows &q) {
-            const QString code = q.value(0).toString();
-            known.codes.insert(code);
-            known.marks.insert(code, RowMark::Of(q.value(4)));
-            TGoodsPrices p{};
-            for (int i = 0; i < 3; ++i) {
-                // The program's one reader: NULL is 0, a stored number text ("1,234.00") its number.
-                const std::optional<double> d = TypedNumber::OrZero(q.value(i + 1));
-                if (!d)
-                    return;
-                p[size_t(i)] = *d;
-            }
-            known.prices.insert(code, p);
-        });
-    }
-    return known;
-}
-
 // The goods codes of the lines a save adds, each once, in the order they come.
 QStringList addedGoods(const TChangeSet &lines)
 {
@@ -313,57 +241,6 @@ QStringList addedGoods(const TChangeSet &lines)
 void writeGoodsPrices(TStatements &st, const QString &goodsCode, const QVariant &price1, const QVariant &price2,
                       const QVariant &price3, TPriceWrites *writes = nullptr, const QString &byCode = {},
                       const QString &byName = {});
-
-// The goods rows of the codes take their prices and their next marks, in
-// statements of a few fixed sizes (the last code repeated to fill one, so few
-// statement texts serve every save; a document of up to eighty goods needs
-// one, and a statement binds at most 400 values: SQLite's driver looks every
-// bound value up by its place), each row only where a price differs: a row
-// that holds the prices already is not written, and its mark stays.
-void flushGoodsPrices(TStatements &st, const TPriceWrites &writes)
-{
-    static const auto statement = [](int size) {
-        QStringList rows;
-        for (int i = 0; i < size; ++i)
-            rows << QStringLiteral("(?, CAST(? AS REAL), CAST(? AS REAL), CAST(? AS REAL), ?)");
-        return QStringLiteral("UPDATE wwl_main SET InPrice = v.column2, OutPrice = v.column3, Price = v.column4,"
-                              " RowVer = v.column5"
-                              " FROM (VALUES %1) AS v WHERE wwl_main.bm = v.column1"
-                              " AND (wwl_main.InPrice IS NULL OR wwl_main.OutPrice IS NULL OR wwl_main.Price IS NULL"
-                              " OR wwl_main.InPrice <> v.column2 OR wwl_main.OutPrice <> v.column3"
-                              " OR wwl_main.Price <> v.column4)")
-            .arg(rows.join(QStringLiteral(", ")));
-    };
-    static const int sizes[] = {1, 10, 80};
-    static const QString texts[] = {statement(1), statement(10), statement(80)};
-    // Only the goods whose prices change (as far as the stored ones were read).
-    QStringList codes;
-    for (const QString &code : writes.codes) {
-        const auto it = writes.stored.constFind(code);
-        if (it == writes.stored.cend() || *it != writes.prices.value(code))
-            codes << code;
-    }
-    if (codes.isEmpty())
-        return;
-    const QString madeBy = RowMark::MadeBy(writes.byCode, writes.byName, writes.now);
-    for (int from = 0; from < codes.size();) {
-        const int left = int(codes.size()) - from;
-        int k = 0;
-        while (k < 2 && sizes[k] < left)
-            ++k;
-        const int size = sizes[k];
-        QVariantList values;
-        values.reserve(size * 5);
-        for (int i = 0; i < size; ++i) {
-            const QString &code = codes[qMin(from + i, int(codes.size()) - 1)];
-            const TGoodsPrices &p = writes.prices[code];
-            // (The row was read under this transaction's write lock: its mark is as read.)
-            values << code << p[0] << p[1] << p[2] << RowMark::Next(writes.marks.value(code, RowMark::Unchanged), madeBy);
-        }
-        from += size;
-        st.Later(texts[k], values);   // with the save's other writes (nothing reads its count)
-    }
-}
 
 // The document as it is now, read inside the transaction.
 struct TDocState {
@@ -515,11 +392,20 @@ private:
 
 // The claim of the document's change mark (platform/dataset/rowmark.h) by an
 // action of a window: refused when another user changed it since the window
-// read it. No mark given: not checked.
+// read it. No mark given (the program's own work, read by no window):
+// nothing to compare, but the document changes all the same, so its mark
+// moves on from the one stored now (a window that shows it is refused its
+// next action); a document that is gone is left to the action's refusal.
 void claimMark(TADOConnection &conn, const TPurchaseDocDesc &kind, const QString &number, const TReadMark &readMark,
                const QString &byCode, const QString &byName)
 {
-    const QString refusal = RowMark::Claim(conn, L(kind.headerTable), L(kind.key), number, readMark, byCode, byName);
+    TReadMark read = readMark;
+    if (!read) {
+        read = RowMark::Stored(conn, L(kind.headerTable), L(kind.key), number);
+        if (read->isEmpty())
+            return;
+    }
+    const QString refusal = RowMark::Claim(conn, L(kind.headerTable), L(kind.key), number, read, byCode, byName);
     if (!refusal.isEmpty())
         throw TPostRefusal(refusal);
 }
@@ -579,6 +465,8 @@ public:
                                                          RowMark::Of(*m_req.readMark), m_claimNext);
                 if (!changed.isEmpty())
                     throw TPostRefusal(changed);
+            } else {
+                claimMark(m_conn, m_kind, number, m_req.readMark, m_req.byCode, m_req.byName);   // read by no window
             }
             if (s.audited)
                 throw TPostRefusal(refusal("此单已审核", number, QStringLiteral("编辑")));
@@ -1125,7 +1013,8 @@ TSaveResult PostVoidDelete(TADOConnection &conn, const TVoidDeleteRequest &reque
             if (s.exists && !s.isVoid)
                 throw TPostRefusal(QStringLiteral("请先作废，后删除。谢谢！"));
             exec(st, QStringLiteral("DELETE FROM %1 WHERE %2 = :no").arg(L(d.lineTable), L(d.key)), byNumber);
-            exec(st, QStringLiteral("DELETE FROM %1 WHERE %2 = :no").arg(L(d.headerTable), L(d.key)), byNumber);
+            if (s.exists)   // (read under this lock: otherwise there is no header to remove)
+                exec(st, QStringLiteral("DELETE FROM %1 WHERE %2 = :no").arg(L(d.headerTable), L(d.key)), byNumber);
             if (request.deleteExtra)
                 exec(st,
                      QStringLiteral("DELETE FROM %1 WHERE %2 = :no").arg(L(ExtraDeleteTable), L(ExtraDeleteKey)),
