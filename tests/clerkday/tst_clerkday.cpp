@@ -14,6 +14,7 @@
 #include "fakepick.h"
 #include "readback.h"
 #include "serverfixture.h"
+#include "modalstep.h"
 #include "suitehelpers.h"
 #include "testsupport.h"
 

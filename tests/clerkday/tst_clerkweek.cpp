@@ -11,6 +11,7 @@
 #include "appserver.h"
 #include "fakepick.h"
 #include "serverfixture.h"
+#include "modalstep.h"
 #include "suitehelpers.h"
 #include "testsupport.h"
 

@@ -11,6 +11,7 @@
 // 100 px, and at least 240 px.
 
 #include "clerkdesktop.h"
+#include "modalstep.h"
 #include "suitehelpers.h"
 #include "testsupport.h"
 

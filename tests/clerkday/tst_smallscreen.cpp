@@ -13,6 +13,7 @@
 
 #include "clerkdesktop.h"
 #include "fakepick.h"
+#include "modalstep.h"
 #include "suitehelpers.h"
 #include "testsupport.h"
 

@@ -3,6 +3,7 @@
 // category cascades with a forced failure half way, and the window's flows.
 
 #include "core/formfamilies.h"
+#include "modalstep.h"
 #include "suitehelpers.h"
 #include "core/pickdispatch.h"
 #include "masterdata/basicdata.h"

@@ -3,6 +3,7 @@
 // profile.
 
 #include "core/reportbridge.h"
+#include "modalstep.h"
 #include "suitehelpers.h"
 #include "masterdata/company.h"
 #include "masterdata/goods.h"

@@ -8,6 +8,7 @@
 // PostgreSQL (whose number columns never held a text: there only the dates).
 
 #include "mdtestutil.h"
+#include "modalstep.h"
 #include "suitehelpers.h"
 
 #include "core/shownvalues.h"

@@ -5,6 +5,7 @@
 // and saves the server refuses.
 
 #include "../masterdata/mdtestutil.h"
+#include "modalstep.h"
 #include "suitehelpers.h"
 #include "appserver.h"
 

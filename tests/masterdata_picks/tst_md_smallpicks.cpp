@@ -4,6 +4,7 @@
 // only show their layout.
 
 #include "picktestutil.h"
+#include "modalstep.h"
 #include "suitehelpers.h"
 
 #include "core/formregistry.h"

@@ -21,6 +21,7 @@
 #include "platform/grid/gridexport.h"
 #include "platform/grid/gridprint.h"
 #include "readback.h"
+#include "modalstep.h"
 #include "suitehelpers.h"
 #include "reports/serversummary.h"
 #include "reports/reportconsts.h"

@@ -3,6 +3,7 @@
 // clerk uses, and the receipt is saved with the order's open quantities.
 
 #include "../purchasing_docwindow/docwindowtest.h"
+#include "modalstep.h"
 #include "suitehelpers.h"
 #include "masterdata/wmain_wl1.h"
 #include "platform/dataset/adoquery.h"

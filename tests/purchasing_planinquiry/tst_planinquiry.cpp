@@ -5,6 +5,7 @@
 // with every open quantity read back after each step.
 
 #include "core/closeguard.h"
+#include "modalstep.h"
 #include "suitehelpers.h"
 #include "core/formfamilies.h"
 #include "core/formregistry.h"

@@ -6,6 +6,7 @@
 // the category tree in the order of its IDs.
 
 #include "appserver.h"
+#include "modalstep.h"
 #include "suitehelpers.h"
 #include "testsupport.h"
 

@@ -12,6 +12,7 @@
 // pg_stat_statements module are not installed.
 
 #include "families.h"
+#include "modalstep.h"
 #include "suitehelpers.h"
 #include "owncluster.h"
 #include "wireproxy.h"

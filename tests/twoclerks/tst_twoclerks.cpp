@@ -19,6 +19,7 @@
 #include "enginechain.h"
 #include "families.h"
 #include "serverfixture.h"
+#include "modalstep.h"
 #include "suitehelpers.h"
 #include "testsupport.h"
 
