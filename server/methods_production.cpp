@@ -378,9 +378,9 @@ void MRPDanJu(TServerContext &ctx, QVariantList &args)
         args.append(QVariant());
     args[6] = QString();
     args[7] = QString();
-    const TKind *kind = KindOf(TextOf(args.at(0)).toInt());
-    bool ok = false;
-    const int action = args.at(1).toInt(&ok);
+    const TKind *kind = KindOf(DocMethod::WholeArg(args.at(0)));
+    const int action = DocMethod::WholeArg(args.at(1));
+    const bool ok = action != 0;
     if (!kind || !ok || action < 1 || action > 8) {
         args[7] = QStringLiteral("单据参数无效");
         return;
