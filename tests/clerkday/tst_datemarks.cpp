@@ -147,10 +147,11 @@ QString editedColumn(const QWidget *control)
     return {};
 }
 
-// Whether a control takes typing: shown, enabled and not read-only.
-bool typedInto(const QWidget *control, const QWidget *root)
+// Whether a control takes typing: enabled and not read-only (on whichever
+// tab or panel it stands, shown now or not).
+bool typedInto(const QWidget *control)
 {
-    if (!control->isEnabled() || !control->isVisibleTo(root))
+    if (!control->isEnabled())
         return false;
     if (auto *e = qobject_cast<const QLineEdit *>(control))
         return !e->isReadOnly();
@@ -176,7 +177,7 @@ QStringList converseFaults(const QWidget *root, const QString &window)
             && !qobject_cast<const QTextEdit *>(control) && !qobject_cast<const QComboBox *>(control))
             continue;
         const QString column = editedColumn(control);
-        if (column.isEmpty() || !isDate(markOf(column)) || !typedInto(control, root))
+        if (column.isEmpty() || !isDate(markOf(column)) || !typedInto(control))
             continue;
         if (qobject_cast<const QLineEdit *>(control) && control->property(THeaderForm::TypedDatesProperty).toBool())
             continue;
