@@ -20,9 +20,11 @@
 #include "platform/dataset/batch.h"
 #include "platform/dataset/saveresult.h"
 #include "platform/dataset/textcheck.h"
+#include "platform/shell/typednumber.h"
 
 #include <QVariantMap>
 #include <cstddef>
+#include <limits>
 #include <functional>
 
 class TADOConnection;
@@ -94,12 +96,21 @@ QString UserLabel(const TServerContext &ctx);
 // Whether the session's user made a row: by user code (names are not unique);
 // a row stored before its maker's code was recorded is known by the name alone.
 bool IsMaker(const TServerContext &ctx, const QString &makerCode, const QString &makerName);
+// A whole number a method's argument gives (an action, a function ID), read
+// by the program's one reader ("１" and "1.0" are 1); 0 when it gives none
+// (no action and no function ID is 0).
+inline int WholeArg(const QVariant &value)
+{
+    const qint64 n = TypedNumber::Whole(value).value_or(0);
+    return n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max() ? int(n) : 0;
+}
+
 // The row of a method's kind table whose funcId is the value given (the
 // function ID as text); null when none.
 template <class TKindRow, std::size_t N>
 const TKindRow *KindOf(const TKindRow (&kinds)[N], const QVariant &funcId)
 {
-    const int id = TextOf(funcId).toInt();
+    const int id = WholeArg(funcId);
     for (const TKindRow &k : kinds)
         if (k.funcId == id)
             return &k;

@@ -5,6 +5,7 @@
 #include "brackets.h"
 #include "guard.h"
 #include "methods_docs.h"
+#include "docmethod.h"
 
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
@@ -46,9 +47,7 @@ void mayOpenBracket(TServerContext &ctx)
 // 1 begins, 2 commits, 3 rolls back (accepted with nothing open).
 void bracket(TServerContext &ctx, int which, QVariantList &args)
 {
-    bool ok = false;
-    const int action = args.value(0).toInt(&ok);
-    switch (ok ? action : 0) {
+    switch (DocMethod::WholeArg(args.value(0))) {
     case 1:
         mayOpenBracket(ctx);
         ctx.brackets.Begin(which);   // the session lets the holder go when nothing stays open

@@ -314,8 +314,8 @@ TSaveResult runAction(TServerContext &ctx, const QVariantList &args)
 {
     return DocMethod::Guarded([&] {
         const TKind *kind = DocMethod::KindOf(kKinds, args.at(0));
-        bool ok = false;
-        const int action = args.at(1).toInt(&ok);
+        const int action = DocMethod::WholeArg(args.at(1));
+        const bool ok = action != 0;
         if (!kind || !ok || action < DocAction::Add || action > DocAction::Unaudit)
             throw TDocRefusal{u"单据参数无效"_s};
         DocMethod::RequireRight(ctx, kind->funcId, action);

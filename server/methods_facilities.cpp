@@ -311,9 +311,8 @@ void writeDeductions(TADOConnection &conn, const TKind &k, const QString &number
     QList<TBatchStatement> changes;
     for (const QVariant &lv : lines) {
         const QVariantMap l = lv.toMap();
-        bool ok = false;
-        const qlonglong id = l.value(QStringLiteral("id")).toLongLong(&ok);
-        if (!ok)
+        const std::optional<qint64> id = TypedNumber::Whole(l.value(QStringLiteral("id")));
+        if (!id)
             throw TDocRefusal{QStringLiteral("明细无效")};
         const QString falt = TextOf(l.value(QStringLiteral("Falt"))) == QLatin1String("Y") ? QStringLiteral("Y")
                                                                                           : QStringLiteral("N");
@@ -321,7 +320,7 @@ void writeDeductions(TADOConnection &conn, const TKind &k, const QString &number
         changes << TBatchStatement{sql,
                                    {{QStringLiteral("Falt"), falt},
                                     {QStringLiteral("wxf"), wxf.isEmpty() ? QVariant() : QVariant(wxf)},
-                                    {QStringLiteral("id"), id},
+                                    {QStringLiteral("id"), qlonglong(*id)},
                                     {QStringLiteral("no"), number}}};
     }
     if (changes.isEmpty())
@@ -499,8 +498,8 @@ void HDanJu(TServerContext &ctx, QVariantList &args)
         args.append(QVariant());
     const TSaveResult r = DocMethod::Guarded([&] {
         const TKind *kind = DocMethod::KindOf(kKinds, args.at(0));
-        bool ok = false;
-        const int action = args.at(1).toInt(&ok);
+        const int action = DocMethod::WholeArg(args.at(1));
+        const bool ok = action != 0;
         if (!kind || !ok || action < DocAction::Add || action > DocAction::EditAudited
             || (action == DocAction::EditAudited && kind->calc != TCalc::Dormitory))
             throw TDocRefusal{QStringLiteral("单据参数无效")};
@@ -523,8 +522,8 @@ void HQHuoPin(TServerContext &ctx, QVariantList &args)
     while (args.size() < 5)
         args.append(QVariant());
     const TSaveResult r = DocMethod::Guarded([&] {
-        bool ok = false;
-        const int action = args.at(0).toInt(&ok);
+        const int action = DocMethod::WholeArg(args.at(0));
+        const bool ok = action != 0;
         if (!ok || action < 1 || action > 3)
             throw TDocRefusal{QStringLiteral("参数无效")};
         const TNeed need = action == 1 ? TNeed::Add : action == 2 ? TNeed::Edit : TNeed::Delete;

@@ -117,12 +117,20 @@ QString general(double d)
 
 using TRowMap = QVariantMap;
 
+// A number key as the client gives it, read by the one reader; NULL (no
+// row has it) when it holds no whole number.
+QVariant numberKey(const QString &key)
+{
+    const std::optional<qint64> n = TypedNumber::Whole(key);
+    return n ? QVariant(qlonglong(*n)) : QVariant();
+}
+
 // The stored row of a kind by key; empty when there is none.
 TRowMap readRow(TADOConnection &conn, const TGateKind &k, const QString &key)
 {
     const TResultSet rs = TADOQuery::Fetch(
         conn, QStringLiteral("SELECT * FROM %1 WHERE %2 = :key").arg(L(k.table), L(k.key)),
-        {{QStringLiteral("key"), k.autoKey ? QVariant(key.toLongLong()) : QVariant(key)}});
+        {{QStringLiteral("key"), k.autoKey ? numberKey(key) : QVariant(key)}});
     TRowMap m;
     if (rs.rows.isEmpty())
         return m;
@@ -145,7 +153,7 @@ QString field(const TRowMap &row, const char *name) { return TextOf(row.value(L(
 
 QVariant keyValue(const TGateKind &k, const QString &key)
 {
-    return k.autoKey ? QVariant(key.toLongLong()) : QVariant(key);
+    return k.autoKey ? numberKey(key) : QVariant(key);
 }
 
 QString stateText(const TRowMap &row)
@@ -591,7 +599,7 @@ QString release(TServerContext &ctx, const QString &entryKey, const QVariantMap 
                                     "WHERE BB_NO = :key"),
                      {{QStringLiteral("t"), NowText()},
                       {QStringLiteral("who"), UserLabel(ctx)},
-                      {QStringLiteral("key"), entryKey.toLongLong()}});
+                      {QStringLiteral("key"), numberKey(entryKey)}});
     return entryKey;
 }
 
@@ -617,7 +625,7 @@ QString deleteEntry(TServerContext &ctx, const QString &key, const QVariantMap &
     if (ctx.userCode != ctx.shared.config.vehicleEntryDeleter)
         throw TDocRefusal{QStringLiteral("您没删除权限。")};
     requireRow(ctx.conn, kKinds[1], key, QStringLiteral("没有您要删除记录"));
-    const QVariantMap p{{QStringLiteral("key"), key.toLongLong()}};
+    const QVariantMap p{{QStringLiteral("key"), numberKey(key)}};
     const TResultSet kept = TADOQuery::Fetch(
         ctx.conn,
         QStringLiteral("SELECT COUNT(*) FROM B_Fandxingtiao WHERE BB_NO = :key AND COALESCE(zf, 'N') <> 'Y' "
@@ -681,7 +689,7 @@ QString depart(TServerContext &ctx, const QString &key, bool checkOnly)
     ctx.conn.Execute(QStringLiteral("UPDATE B_BAOAN_LURU SET B_LiYaiTime = :t, F_Fang = 'Y', F_B = :who WHERE B_ID = :key"),
                      {{QStringLiteral("t"), NowText()},
                       {QStringLiteral("who"), UserLabel(ctx)},
-                      {QStringLiteral("key"), key.toLongLong()}});
+                      {QStringLiteral("key"), numberKey(key)}});
     return key;
 }
 
@@ -696,7 +704,7 @@ QString endTime(TServerContext &ctx, const QString &key, const QVariantMap &in, 
     if (checkOnly)
         return key;
     ctx.conn.Execute(QStringLiteral("UPDATE wl_wai SET e_time = :t WHERE id = :key"),
-                     {{QStringLiteral("t"), t}, {QStringLiteral("key"), key.toLongLong()}});
+                     {{QStringLiteral("t"), t}, {QStringLiteral("key"), numberKey(key)}});
     return key;
 }
 
@@ -730,7 +738,7 @@ QString tripReturn(TServerContext &ctx, const QString &key, const QVariantMap &i
                                     "WHERE id = :key AND COALESCE(Falt, 'N') <> 'Y'"),
                      {{QStringLiteral("t"), when}, {QStringLiteral("j"), back}, {QStringLiteral("g"), distance},
                       {QStringLiteral("who"), UserLabel(ctx)},
-                      {QStringLiteral("key"), key.toLongLong()}});
+                      {QStringLiteral("key"), numberKey(key)}});
     return key;
 }
 
@@ -771,7 +779,7 @@ QString generatorStop(TServerContext &ctx, const QString &key, const QVariantMap
                       {QStringLiteral("e"), TypedNumber::OfStored(general(end))},
                       {QStringLiteral("w"), TypedNumber::OfStored(general(used))},
                       {QStringLiteral("d"), TypedNumber::OfStored(general(used * perLitre))},
-                      {QStringLiteral("key"), key.toLongLong()}});
+                      {QStringLiteral("key"), numberKey(key)}});
     return key;
 }
 

@@ -40,6 +40,7 @@
 #include "platform/dataset/saveresult.h"
 #include "platform/dataset/savetoken.h"
 #include "platform/shell/decimal.h"
+#include "platform/shell/typednumber.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -202,15 +203,16 @@ QVariant stored(const QVariant &v, TKind kind, bool id, const char *column)
     switch (kind) {
     case TKind::Number: {
         if (id) {
-            bool ok = false;
-            const qlonglong n = text.toLongLong(&ok);
-            if (!ok)
-                throw TDocRefusal{QStringLiteral("%1 无效：%2").arg(QLatin1String(column), text)};
+            // The one reader ("１０００" and "1,000" are 1000); refused by the caption the clerk sees.
+            QVariant n;
+            const QString refusal = TypedNumber::ForColumn(v, captionOf(column), n, {.whole = true});
+            if (!refusal.isEmpty())
+                throw TDocRefusal{refusal};
             return n;
         }
         double d = 0;
         if (!LineRules::NumberOf(v, d))   // a number or its text; true is none
-            throw TDocRefusal{QStringLiteral("%1 无效：%2").arg(QLatin1String(column), text)};
+            throw TDocRefusal{TypedNumber::BoxRefusal(captionOf(column))};
         return d;
     }
     case TKind::Date:
@@ -676,8 +678,8 @@ namespace {
 TSaveResult saveOrder(TServerContext &ctx, QVariantList &args)
 {
     try {
-        bool ok = false;
-        const int action = args.at(aAction).toInt(&ok);
+        const int action = DocMethod::WholeArg(args.at(aAction));
+        const bool ok = action != 0;
         if (!ok || action < 1 || action > 4)
             throw TDocRefusal{QStringLiteral("操作无效：%1").arg(TextOf(args.at(aAction)))};
         // Only the purchase order's own tables are served.

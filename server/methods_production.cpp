@@ -299,6 +299,13 @@ QString save(TServerContext &ctx, const TKind &k, TAction a, const QVariantList 
         no = stampNew(ctx, k, h);
         DocMethod::InsertRow(ctx.conn, header, h);
     } else {
+        // The window's box shows the plan's day alone and sends it with the
+        // time of the save: an edit that leaves the day as it is keeps the
+        // stored value (its time included) instead of rewriting it.
+        const QVariant was = ctx.conn.Scalar(QStringLiteral("SELECT Top_RQ1 FROM %1 WHERE Top_NO = :no").arg(header),
+                                             {{QStringLiteral("no"), no}});
+        if (TypedDate::DayOfStored(was) == day)
+            h.insert(QStringLiteral("Top_RQ1"), was);
         h.insert(QStringLiteral("X_RQ1"), DocMethod::NowText());
         DocMethod::PutRow(ctx.conn, header, QStringLiteral("Top_NO"), no, h);
     }
@@ -378,9 +385,9 @@ void MRPDanJu(TServerContext &ctx, QVariantList &args)
         args.append(QVariant());
     args[6] = QString();
     args[7] = QString();
-    const TKind *kind = KindOf(TextOf(args.at(0)).toInt());
-    bool ok = false;
-    const int action = args.at(1).toInt(&ok);
+    const TKind *kind = KindOf(DocMethod::WholeArg(args.at(0)));
+    const int action = DocMethod::WholeArg(args.at(1));
+    const bool ok = action != 0;
     if (!kind || !ok || action < 1 || action > 8) {
         args[7] = QStringLiteral("单据参数无效");
         return;

@@ -83,12 +83,11 @@ QVariant storedValue(const QVariant &v, const TField &f, int line = 0)
     case TVal::Text: return text.isEmpty() ? QVariant() : QVariant(text);
     case TVal::Flag: return text == QLatin1String("T") ? QStringLiteral("T") : QStringLiteral("F");
     case TVal::Int: {
-        if (text.isEmpty())
-            return {};
-        bool ok = false;
-        const qlonglong n = text.toLongLong(&ok);
-        if (!ok)
-            throw TDocRefusal{where + QString::fromUtf8(f.what) + QStringLiteral(" 无效：") + text};
+        // The one reader ("１０００" and "1,000" are 1000); refused by the caption the clerk sees.
+        QVariant n;
+        const QString refusal = TypedNumber::ForColumn(v, QString::fromUtf8(f.what), n, {.whole = true});
+        if (!refusal.isEmpty())
+            throw TDocRefusal{where + refusal};
         return n;
     }
     case TVal::Number: {
@@ -198,9 +197,8 @@ QList<QVariantMap> lineRows(const QVariantList &lines)
             p.insert(QLatin1String(f.name), storedValue(l.value(QLatin1String(f.name)), f, n));
         if (p.value(QStringLiteral("BM")).isNull())
             throw TDocRefusal{QStringLiteral("第 %1 行的 货品编码 不能为空").arg(n)};
-        bool ok = false;
-        const qlonglong id = TextOf(l.value(QStringLiteral("id"))).toLongLong(&ok);
-        p.insert(QStringLiteral("id"), ok ? QVariant(id) : QVariant());
+        const std::optional<qint64> id = TypedNumber::Whole(l.value(QStringLiteral("id")));
+        p.insert(QStringLiteral("id"), id ? QVariant(qlonglong(*id)) : QVariant());
         rows << p;
     }
     return rows;
@@ -385,8 +383,8 @@ void QingGouDan(TServerContext &ctx, QVariantList &args)
     while (args.size() < 7)
         args.append(QVariant());
     const TSaveResult r = DocMethod::Guarded([&] {
-        bool ok = false;
-        const int action = args.at(0).toInt(&ok);
+        const int action = DocMethod::WholeArg(args.at(0));
+        const bool ok = action != 0;
         if (!ok || action < DocAction::Add || action > DocAction::Unaudit)
             throw TDocRefusal{u"单据参数无效"_s};
         DocMethod::RequireRight(ctx, kFuncId, action);

@@ -29,10 +29,10 @@ TServerConfig TServerConfig::FromIni(const QString &iniFile)
         const QString raw = ini.ReadString(s, QLatin1String(key)).trimmed();
         if (raw.isEmpty())
             return;
-        bool ok = false;
         bool whole = true;
-        qint64 v = raw.toLongLong(&ok);
-        if (!ok) {
+        const std::optional<qint64> read = TypedNumber::Whole(raw);
+        qint64 v = read.value_or(0);
+        if (!read) {
             // Beyond any whole number (or not whole): the nearest end of the range.
             double d = 0;
             if (TypedNumber::Read(raw, d) != TypedNumber::TRead::Number)

@@ -13,6 +13,7 @@
 #include "platform/shell/ownfiles.h"
 #include "platform/shell/shell.h"
 #include "platform/shell/termination.h"
+#include "platform/shell/typednumber.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -22,6 +23,8 @@
 #include <QTextStream>
 #include <QThread>
 #include <QTimer>
+
+#include <algorithm>
 
 #include <unistd.h>
 
@@ -109,9 +112,8 @@ int RunServerProgram(int argc, char *argv[], const std::function<void(TAppServer
     if (parser.isSet(addressOption))
         config.address = parser.value(addressOption);
     if (parser.isSet(portOption)) {
-        bool portOk = false;
-        const uint port = parser.value(portOption).toUInt(&portOk);
-        if (!portOk || port > 65535) {
+        const qint64 port = TypedNumber::Whole(parser.value(portOption)).value_or(-1);
+        if (port < 0 || port > 65535) {
             err << "端口无效：" << parser.value(portOption) << Qt::endl;
             return 2;
         }
@@ -163,7 +165,8 @@ int RunServerProgram(int argc, char *argv[], const std::function<void(TAppServer
     }
     // Its heartbeat, readable by the program that started it without a request.
     server.KeepHeartbeatIn(Protocol::ServerHeartbeatFile(QCoreApplication::applicationPid()));
-    exitWhenIdle(app, server, parser.value(idleOption).toInt(), parser.isSet(unusedOption));
+    exitWhenIdle(app, server, int(std::clamp<qint64>(TypedNumber::Whole(parser.value(idleOption)).value_or(0), 0, 86400 * 365)),
+                 parser.isSet(unusedOption));
     // (A signal taken before the loop began ends it at once.)
     const int rc = Shell::TerminationSignal() != 0 ? 0 : app.exec();
     server.Close();   // the sessions end and close their connections on their own threads

@@ -16,11 +16,14 @@
 #include "platform/dataset/rowmark.h"
 #include "platform/dataset/savetoken.h"
 #include "platform/remote/protocol.h"
+#include "platform/shell/typednumber.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QSqlRecord>
+
+#include <algorithm>
 
 using namespace SessionTexts;
 
@@ -135,10 +138,8 @@ QVariantMap TServerSession::dispatch(const QString &op, const QVariantMap &reque
     if (op == Protocol::Op::Apply) {
         const TServerProvider &p = provider(request);
         const TChangeSet delta = TChangeSet::FromVariant(request.value(QStringLiteral("delta")).toMap());
-        bool ok = false;
-        int maxErrors = request.value(QStringLiteral("maxErrors")).toInt(&ok);
-        if (!ok)
-            maxErrors = 0;
+        const int maxErrors =
+            int(std::clamp<qint64>(TypedNumber::Whole(request.value(QStringLiteral("maxErrors"))).value_or(0), -1, 1000000));
         return apply(ctx, p, delta, maxErrors).ToVariant();
     }
     if (op == Protocol::Op::Call) {
@@ -157,9 +158,10 @@ QVariantMap TServerSession::dispatch(const QString &op, const QVariantMap &reque
         QVariantList args = request.value(QStringLiteral("args")).toList();
         if (request.contains(QStringLiteral("bracket")))
             return gatheredCall(ctx, *method, request.value(QStringLiteral("bracket")).toString(),
-                                request.value(QStringLiteral("doneAt")).toInt(), args);
+                                int(std::clamp<qint64>(TypedNumber::Whole(request.value(QStringLiteral("doneAt"))).value_or(0), -1, 1000000)),
+                                args);
         // A bracket opened by a request of its own holds the lock across round trips.
-        m_loneOpen = TBrackets::IndexOf(name) >= 0 && args.value(0).toInt() == 1;
+        m_loneOpen = TBrackets::IndexOf(name) >= 0 && TypedNumber::Whole(args.value(0)) == 1;
         struct TReset {
             bool &flag;
             ~TReset() { flag = false; }

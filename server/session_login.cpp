@@ -20,6 +20,7 @@
 #include "platform/dataset/dialect.h"
 #include "platform/dataset/password.h"
 #include "platform/remote/protocol.h"
+#include "platform/shell/typednumber.h"
 
 #include <QFileInfo>
 #include <QMutexLocker>
@@ -317,7 +318,7 @@ QVariantMap loginStart(TServerShared &shared, const QVariantMap &request, const 
                        const std::atomic<bool> &stop, std::unique_ptr<TLoginCheck> *check)
 {
     const TServerConfig &config = shared.config;
-    if (request.value(QStringLiteral("version")).toInt() != Protocol::Version)
+    if (TypedNumber::Whole(request.value(QStringLiteral("version"))) != qint64(Protocol::Version))
         return refused(QStringLiteral("应用服务器版本不符"));
     auto c = std::make_unique<TLoginCheck>();
     c->user = request.value(QStringLiteral("user")).toString().trimmed();
@@ -577,7 +578,7 @@ TFirstLook TServerSession::LookAtFirst(TServerShared &shared, const QByteArray &
         const QString user = request.value(QStringLiteral("user")).toString().trimmed();
         const bool validToken = limits.TokenSeenValid(hash, user);
         qint64 retry = 0;
-        if (request.value(QStringLiteral("version")).toInt() != Protocol::Version)
+        if (TypedNumber::Whole(request.value(QStringLiteral("version"))) != qint64(Protocol::Version))
             reply = refused(QStringLiteral("应用服务器版本不符"));
         else if (const TLoginLimits::TVerdict v = limits.Screen(user, peer, hash, &retry);
                  auto refusal = limitRefusal(v, shared.config, retry))

@@ -6,6 +6,7 @@
 #include "platform/dataset/rowmark.h"
 #include "platform/dataset/markform.h"
 #include "platform/dataset/textcheck.h"
+#include "platform/shell/textlength.h"
 #include "platform/shell/typednumber.h"
 
 #include <QHash>
@@ -83,7 +84,7 @@ void Check(const TStatementDef &s, const QVariantMap &params, const TServerConte
         // A truth value is neither a text nor a number: no column stores one.
         if (it.value().typeId() == QMetaType::Bool)
             throw TDbError(u"“"_s + caption + u"”只能填写文字: "_s + it.value().toString());
-        if (it.value().typeId() == QMetaType::QString && it.value().toString().size() > MaxTextLength
+        if (it.value().typeId() == QMetaType::QString && Shell::Characters(it.value().toString()) > MaxTextLength
             && !isMemo(s, params, it.key()))
             throw TDbError(LengthRefusal(caption));
     }

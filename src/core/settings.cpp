@@ -4,6 +4,7 @@
 #include "platform/dataset/dialect.h"
 #include "platform/shell/inifile.h"
 #include "platform/shell/shell.h"
+#include "platform/shell/typednumber.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QMutex>
 #include <QSet>
 #include <sys/stat.h>
+#include <algorithm>
 #include <utility>
 
 namespace Settings {
@@ -66,25 +68,25 @@ QString ServerAddress() { return read(QStringLiteral("AppServer"), QStringLitera
 
 int ServerPort()
 {
-    bool ok = false;
-    const int p = read(QStringLiteral("AppServer"), QStringLiteral("Port"), QStringLiteral("52110")).toInt(&ok);
-    return ok && p > 0 && p < 65536 ? p : 52110;
+    const qint64 p = TypedNumber::Whole(read(QStringLiteral("AppServer"), QStringLiteral("Port"), QStringLiteral("52110")))
+                         .value_or(0);
+    return p > 0 && p < 65536 ? int(p) : 52110;
 }
 
 int MaxDocumentLines()
 {
-    bool ok = false;
-    const int n = read(QStringLiteral("AppServer"), QStringLiteral("MaxDocumentLines"), QStringLiteral("20000")).toInt(&ok);
-    return ok && n > 0 ? qMin(n, 1000000) : 20000;
+    const qint64 n =
+        TypedNumber::Whole(read(QStringLiteral("AppServer"), QStringLiteral("MaxDocumentLines"), QStringLiteral("20000")))
+            .value_or(0);
+    return n > 0 ? int(std::min<qint64>(n, 1000000)) : 20000;
 }
 
 namespace {
 // Read as the server reads them: a value outside its range is the nearest allowed one.
 int seconds(const QString &section, const QString &key, int def, int low, int high)
 {
-    bool ok = false;
-    const int v = read(section, key, QString::number(def)).toInt(&ok);
-    return ok ? qBound(low, v, high) : def;
+    const std::optional<qint64> v = TypedNumber::Whole(read(section, key, QString::number(def)));
+    return v ? int(std::clamp<qint64>(*v, low, high)) : def;
 }
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "platform/dataset/batch.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/docnumber.h"
+#include "platform/shell/typednumber.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -163,9 +164,8 @@ void GetNextNumericCode(const QString &Table, const QString &Field, QString &Nex
             NextCode = QStringLiteral("1000");
             return;
         }
-        bool ok = false;
-        const qint64 n = highest.toLongLong(&ok);
-        NextCode = ok ? QString::number(n + 1) : QString();
+        const std::optional<qint64> n = TypedNumber::Whole(highest);
+        NextCode = n ? QString::number(*n + 1) : QString();
     } catch (...) {
         NextCode.clear();
     }

@@ -199,6 +199,8 @@ QDateEdit *THeaderForm::AddDateEdit(const QString &field, const QString &name, Q
 void THeaderForm::Register(const QString &field, QWidget *control, bool written)
 {
     m_fields.insert(field.toLower(), {field, control, written});
+    if (control)
+        control->setProperty(FieldProperty, field);
 }
 
 void THeaderForm::ShowsDates(const QString &field)
@@ -207,6 +209,8 @@ void THeaderForm::ShowsDates(const QString &field)
     if (it == m_fields.end())
         return;
     it->dates = true;
+    if (it->control)
+        it->control->setProperty(TypedDatesProperty, true);
     // Room for a moment as it is shown, before one is.
     if (auto *e = qobject_cast<QLineEdit *>(it->control))
         e->setMinimumWidth(qMax(e->minimumWidth(), BoxWidthForText(e, u"2026/12/31 23:59:59"_s)));

@@ -162,11 +162,18 @@ public:
     // A date box named name, registered under the field.
     QDateEdit *AddDateEdit(const QString &field, const QString &name, QWidget *parent = nullptr);
     // Registers a control; one that is not written shows something of its own
-    // (it is found and read by name but never written or cleared).
+    // (it is found and read by name but never written or cleared). The
+    // control says its field (FieldProperty).
     void Register(const QString &field, QWidget *control, bool written = true);
     // The registered line edit of field is typed into and holds a date or a
-    // moment as a text (a register's 进入日期), with room to show a moment whole.
+    // moment as a text (a register's 进入日期), with room to show a moment whole;
+    // it says so (TypedDatesProperty).
     void ShowsDates(const QString &field);
+    // What a registered control edits, and that a line edit is typed dates:
+    // read by the test that compares the schema's marks of the day and moment
+    // columns with the controls that edit them (tst_datemarks).
+    static constexpr const char *FieldProperty = "zuvoField";
+    static constexpr const char *TypedDatesProperty = "zuvoTypedDates";
 
     QWidget *Control(const QString &field) const;
     QLineEdit *Edit(const QString &field) const;

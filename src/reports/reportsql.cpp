@@ -1,4 +1,5 @@
 #include "reports/reportsql.h"
+#include "platform/shell/typednumber.h"
 
 #include <QRegularExpression>
 
@@ -31,9 +32,8 @@ QString conditions(const TReportConsts &c, const TReportQuery &q, const QString 
         const QString column = alias + u'.' + QLatin1String(c.PartyColumn);
         if (q.Party.kind == TPartyFilter::Code) {
             s += u" and "_s + column + u" = :"_s + p;
-            bool isNumber = false;
-            const qlonglong number = q.Party.value.toLongLong(&isNumber);
-            params.insert(p, c.Party->NumericCode && isNumber ? QVariant(number) : QVariant(q.Party.value));
+            const std::optional<qint64> number = TypedNumber::Whole(q.Party.value);
+            params.insert(p, c.Party->NumericCode && number ? QVariant(qlonglong(*number)) : QVariant(q.Party.value));
         } else {
             s += u" and "_s + column + u" in (select "_s + QLatin1String(c.Party->CodeField) + u" from "_s
                 + QLatin1String(c.Party->Table) + u" where "_s + QLatin1String(c.Party->NameField) + u" = :"_s + p

@@ -7,6 +7,7 @@
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/dberror.h"
 #include "platform/shell/shell.h"
+#include "platform/shell/typednumber.h"
 
 #include <QCloseEvent>
 #include <QFormLayout>
@@ -14,6 +15,8 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace DisplaySettings {
 
@@ -30,9 +33,13 @@ TDisplayDecimals Load(TADOConnection &conn, QString *mark)
         mark->clear();
     if (!q->IsEmpty()) {
         q->First();
-        d.quantity = q->AsString(QStringLiteral("S_SHL")).trimmed().toInt();
-        d.price = q->AsString(QStringLiteral("S_JJ")).trimmed().toInt();
-        d.amount = q->AsString(QStringLiteral("S_JE")).trimmed().toInt();
+        // The one reader: a stored "2.0" is 2 decimals; what is no whole number, none.
+        const auto places = [q](const char *column) {
+            return int(std::clamp<qint64>(TypedNumber::Whole(q->AsString(QLatin1String(column))).value_or(0), 0, 4));
+        };
+        d.quantity = places("S_SHL");
+        d.price = places("S_JJ");
+        d.amount = places("S_JE");
         if (mark)
             *mark = RowMark::Of(q->FieldByName(RowMark::Column));
     }

@@ -4,9 +4,19 @@
 // says what it edits: DateBox::ColumnProperty, or that it edits no column),
 // every editable date column of their grids, and the gate windows' typed
 // dates. A box bound to a column the schema does not mark (the manufacturing
-// order's 交货日期 once was one) fails, as does a box that shows a time on a
+// order's 交货日期 is a day) fails, as does a box that shows a time on a
 // column that holds days. The server methods' own date fields are compared
 // in tst_saveinput.
+//
+// The converse: a column the schema marks as a day or a moment is edited only
+// by a date box, a date cell of a grid or a header box of typed dates
+// (THeaderForm::ShowsDates); a text box, a memo, an editable list or a text
+// cell on such a column fails.
+//
+// Each window is looked at as the supervisor opens it, then driven as a
+// clerk drives it: its find opened, a new entry begun (edit mode) and each
+// "..." button of the entry pressed; every dialog that opens on the way (a
+// find, a goods dialog, a pick list) is looked at the same way and closed.
 //
 // The same boxes shown an older row's impossible date (2026-02-30): each shows
 // the stored text as it is, marked, hands it back to be written unchanged,
@@ -25,17 +35,30 @@
 #include "core/datamodule.h"
 #include "core/formregistry.h"
 #include "core/loginstate.h"
+#include "docwindow/headerform.h"
 #include "facilities/gate/gateforms.h"
 #include "platform/dataset/schemachecks.h"
 #include "platform/grid/datebox.h"
 #include "platform/grid/dbgrideh.h"
 #include "platform/remote/socketconnection.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 #include <memory>
 
@@ -110,6 +133,261 @@ QStringList dateFaults(const QWidget *root, const QString &window)
     return faults;
 }
 
+// The column a control that is no date box edits: the field a header form
+// registered it under, or the column its name carries after the header
+// forms' prefixes (DBEdit_<column>, Edit_<column>); empty when it says none.
+QString editedColumn(const QWidget *control)
+{
+    const QString field = control->property(THeaderForm::FieldProperty).toString();
+    if (!field.isEmpty())
+        return field;
+    const QString name = control->objectName();
+    for (const QString &prefix : {u"DBEdit_"_s, u"Edit_"_s})
+        if (name.startsWith(prefix) && name.size() > prefix.size())
+            return name.mid(prefix.size());
+    return {};
+}
+
+// Whether a control takes typing: enabled and not read-only (on whichever
+// tab or panel it stands, shown now or not).
+bool typedInto(const QWidget *control)
+{
+    if (!control->isEnabled())
+        return false;
+    if (auto *e = qobject_cast<const QLineEdit *>(control))
+        return !e->isReadOnly();
+    if (auto *e = qobject_cast<const QPlainTextEdit *>(control))
+        return !e->isReadOnly();
+    if (auto *e = qobject_cast<const QTextEdit *>(control))
+        return !e->isReadOnly();
+    if (auto *c = qobject_cast<const QComboBox *>(control))
+        return c->isEditable();
+    return false;
+}
+
+// What edits a column marked as a day or a moment other than a date box, a
+// date cell or a header box of typed dates, one line each.
+QStringList converseFaults(const QWidget *root, const QString &window)
+{
+    QStringList faults;
+    for (const QWidget *control : root->findChildren<QWidget *>()) {
+        if (qobject_cast<const QDateTimeEdit *>(control) || qobject_cast<const QAbstractSpinBox *>(control->parentWidget())
+            || qobject_cast<const QComboBox *>(control->parentWidget()))
+            continue;   // a date box, or the text field of a box
+        if (!qobject_cast<const QLineEdit *>(control) && !qobject_cast<const QPlainTextEdit *>(control)
+            && !qobject_cast<const QTextEdit *>(control) && !qobject_cast<const QComboBox *>(control))
+            continue;
+        const QString column = editedColumn(control);
+        if (column.isEmpty() || !isDate(markOf(column)) || !typedInto(control))
+            continue;
+        if (qobject_cast<const QLineEdit *>(control) && control->property(THeaderForm::TypedDatesProperty).toBool())
+            continue;
+        faults << window + u'/' + control->objectName() + u": edits "_s + column
+                      + u", which the schema marks a day or a moment, as a text"_s;
+    }
+    for (const TDBGridEh *grid : root->findChildren<TDBGridEh *>()) {
+        if (!grid->Editing())
+            continue;   // a list: its cells are never typed into
+        for (int c = 0; c < grid->ColumnCount(); ++c) {
+            const TColumnEh &col = grid->Column(c);
+            if (col.ReadOnly || col.FieldName.isEmpty() || !isDate(SchemaChecks::KindOfField(col.FieldName)))
+                continue;
+            const TColumnKind kind = grid->ColumnKind(c);
+            if (kind != TColumnKind::Date && kind != TColumnKind::DateTime)
+                faults << window + u"/grid column "_s + col.FieldName
+                              + u": the schema marks it a day or a moment, but its cell is no date cell"_s;
+        }
+    }
+    return faults;
+}
+
+QStringList keptFaults(const QWidget *root, const QString &window);
+
+// Everything this suite finds in root.
+QStringList allFaults(QWidget *root, const QString &window)
+{
+    return dateFaults(root, window) + converseFaults(root, window) + keptFaults(root, window);
+}
+
+// A button's or an action's caption as the clerk reads it: no accelerator, no spaces.
+QString plainCaption(QString text)
+{
+    text.remove(QRegularExpression(u"&\\w"_s));
+    text.remove(u'&');
+    text.remove(u' ');
+    return text;
+}
+
+// Drives a window as a clerk does and looks at what it shows on the way:
+// every dialog that opens while it is driven (modal or not) is looked at and
+// closed; the window itself after each step.
+class TDriver {
+public:
+    TDriver(QWidget *window, const QString &name) : m_window(window), m_name(name)
+    {
+        m_skip << window;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                m_skip << w;
+        QObject::connect(&m_modal, &QTimer::timeout, [this] { lookAtModal(); });
+        m_modal.start(20);
+    }
+    ~TDriver() { m_modal.stop(); }
+
+    QStringList Faults() const
+    {
+        QStringList f = m_faults;
+        f.removeDuplicates();
+        return f;
+    }
+
+    // The window as it stands.
+    void Look()
+    {
+        if (m_window)
+            m_faults << allFaults(m_window, m_name);
+    }
+
+    // Presses the first shown, enabled button or action of the window whose
+    // caption is one of captions; false when there is none.
+    bool Press(const QStringList &captions)
+    {
+        if (!m_window)
+            return false;
+        for (QAction *a : m_window->findChildren<QAction *>()) {
+            if (!a->isEnabled() || !a->isVisible() || a->menu() || !captions.contains(plainCaption(a->text())))
+                continue;
+            bool shown = false;
+            for (QObject *o : a->associatedObjects())
+                if (auto *w = qobject_cast<QWidget *>(o); w && w->isVisibleTo(m_window))
+                    shown = true;
+            if (!shown)
+                continue;
+            a->trigger();
+            settle();
+            return true;
+        }
+        for (QAbstractButton *b : m_window->findChildren<QAbstractButton *>()) {
+            if (auto *t = qobject_cast<QToolButton *>(b); t && t->defaultAction())
+                continue;
+            if (b->isEnabled() && b->isVisibleTo(m_window) && captions.contains(plainCaption(b->text()))) {
+                b->click();
+                settle();
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Presses each shown, enabled "..." button of the window.
+    void PressPicks()
+    {
+        if (!m_window)
+            return;
+        QList<QPointer<QAbstractButton>> picks;
+        for (QAbstractButton *b : m_window->findChildren<QAbstractButton *>())
+            if (b->text() == u"..."_s)
+                picks << b;
+        for (const QPointer<QAbstractButton> &b : picks) {
+            if (b && b->isEnabled() && b->isVisibleTo(m_window)) {
+                b->click();
+                settle();
+            }
+        }
+    }
+
+    int Dialogs() const { return m_dialogs; }
+    // Whether the window took a new entry (a "取消" of it stood enabled).
+    bool InEntry()
+    {
+        if (!m_window)
+            return false;
+        for (QAction *a : m_window->findChildren<QAction *>())
+            if (a->isEnabled() && plainCaption(a->text()) == u"取消"_s)
+                return true;
+        for (QAbstractButton *b : m_window->findChildren<QAbstractButton *>())
+            if (b->isEnabled() && b->isVisibleTo(m_window) && plainCaption(b->text()) == u"取消"_s)
+                return true;
+        return false;
+    }
+
+private:
+    // What was there before the drive (a dialog looked at is closed, and its
+    // place may be taken by the next one's).
+    bool skipped(QWidget *w) const
+    {
+        for (const QPointer<QWidget> &s : m_skip)
+            if (s == w)
+                return true;
+        return false;
+    }
+
+    void lookAt(QDialog *d)
+    {
+        ++m_dialogs;
+        m_faults << allFaults(d, m_name + u" › "_s + (d->windowTitle().isEmpty() ? d->objectName() : d->windowTitle()));
+    }
+
+    void lookAtModal()
+    {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!d || qobject_cast<QMessageBox *>(d) || skipped(d))
+            return;
+        lookAt(d);
+        d->reject();
+    }
+
+    // The dialogs shown beside the window (a find left open) looked at and closed.
+    void settle()
+    {
+        QCoreApplication::processEvents();
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *d = qobject_cast<QDialog *>(w);
+            if (!d || !d->isVisible() || qobject_cast<QMessageBox *>(d) || skipped(d))
+                continue;
+            lookAt(d);
+            d->reject();
+        }
+        QCoreApplication::processEvents();
+    }
+
+    QPointer<QWidget> m_window;
+    QString m_name;
+    QList<QPointer<QWidget>> m_skip;
+    QTimer m_modal;
+    QStringList m_faults;
+    int m_dialogs = 0;
+};
+
+// How far the windows were driven: the entries begun, the dialogs looked at.
+struct TDriven {
+    int entries = 0;
+    int dialogs = 0;
+    QStringList entered;
+};
+TDriven driven;
+
+// Looks at window as it opens, after its find, and in a new entry with each
+// of its picks pressed; the entry then given up.
+QStringList drive(QWidget *window, const QString &name)
+{
+    TDriver driver(window, name);
+    driver.Look();
+    driver.Press({u"查找"_s});
+    if (driver.Press({u"增加"_s, u"新增"_s, u"贵宾进入"_s})) {
+        if (driver.InEntry()) {
+            ++driven.entries;
+            driven.entered << name;
+        }
+        driver.Look();
+        driver.PressPicks();
+        driver.Look();
+        driver.Press({u"取消"_s});
+    }
+    driven.dialogs += driver.Dialogs();
+    return driver.Faults();
+}
+
 const QString Impossible = u"2026-02-30"_s;
 
 // What keeps root's date boxes from showing an older row's impossible date
@@ -165,6 +443,7 @@ private slots:
     void cleanupTestCase();
     void windows_data();
     void windows();
+    void windowsWereDriven();
     void gateWindowsTypedDates();
     void orderDeliveryDateIsADay();
 
@@ -214,8 +493,10 @@ void TestDateMarks::windows_data()
         QTest::newRow(qPrintable(c)) << c;
 }
 
-// Every window the program registers, as the supervisor opens it: its date
-// boxes against the schema's marks, and shown an older row's impossible date.
+// Every window the program registers, as the supervisor opens it and drives
+// it (its find, a new entry and its picks, the dialogs they open): its date
+// boxes against the schema's marks and the marked columns against what edits
+// them, and the boxes shown an older row's impossible date.
 void TestDateMarks::windows()
 {
     QFETCH(QString, className);
@@ -224,7 +505,7 @@ void TestDateMarks::windows()
     if (FormClassKind(className) == TFormKind::Modal) {
         WhenModal<QDialog>([&](QDialog *d) {
             seen = true;
-            faults = dateFaults(d, className) + keptFaults(d, className);
+            faults = drive(d, className);
             d->reject();
         });
         ShowModalForm(className);
@@ -233,7 +514,7 @@ void TestDateMarks::windows()
         QCoreApplication::processEvents();
         if (w) {
             seen = true;
-            faults = dateFaults(w, className) + keptFaults(w, className);
+            faults = drive(w, className);
             if (QMdiSubWindow *frame = FormInstanceFrame(className))
                 frame->close();
         }
@@ -242,6 +523,16 @@ void TestDateMarks::windows()
     if (!seen)
         QSKIP("opens no window here");
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+}
+
+// The drive reached the windows' entries and dialogs: the document windows
+// of every family took a new entry, and dialogs opened on the way.
+void TestDateMarks::windowsWereDriven()
+{
+    qInfo("%d entries begun, %d dialogs looked at", driven.entries, driven.dialogs);
+    for (const char *c : {"TW_PO", "TW_QG", "TM_ZhiZDan", "Twdj_ruku", "TW_SShe_SDian", "TH_dj_lr", "TB_FXTiao"})
+        QVERIFY2(driven.entered.contains(QLatin1String(c)), c);
+    QVERIFY(driven.dialogs > 5);
 }
 
 // The gate windows' boxes that take a typed date or moment.

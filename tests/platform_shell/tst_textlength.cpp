@@ -62,11 +62,15 @@ void TestTextLength::pasteLongerThanTheBoxIsRefused_data()
     QTest::addColumn<int>("pasted");
     QTest::addColumn<bool>("taken");
     QTest::addColumn<QString>("said");
-    QTest::newRow("1 MB into 单据备注") << 0 << (1 << 20) << false << u"单据备注的内容超过了32767个字符，不能粘贴。"_s;
-    QTest::newRow("one more than it takes") << 0 << 32768 << false << u"单据备注的内容超过了32767个字符，不能粘贴。"_s;
-    QTest::newRow("all it takes") << 0 << 32767 << true << QString();
-    QTest::newRow("a password box of 12") << 12 << 20 << false << u"单据备注的内容超过了12个字符，不能粘贴。"_s;
-    QTest::newRow("12 into 12") << 12 << 12 << true << QString();
+    QTest::addColumn<bool>("wide");   // every character outside the BMP (two UTF-16 units)
+    QTest::newRow("1 MB into 单据备注") << 0 << (1 << 20) << false << u"单据备注的内容超过了32767个字符，不能粘贴。"_s << false;
+    QTest::newRow("one more than it takes") << 0 << 32768 << false << u"单据备注的内容超过了32767个字符，不能粘贴。"_s << false;
+    QTest::newRow("all it takes") << 0 << 32767 << true << QString() << false;
+    QTest::newRow("all it takes, each of two units") << 0 << 32767 << true << QString() << true;
+    QTest::newRow("one more, each of two units") << 0 << 32768 << false << u"单据备注的内容超过了32767个字符，不能粘贴。"_s << true;
+    QTest::newRow("a password box of 12") << 12 << 20 << false << u"单据备注的内容超过了12个字符，不能粘贴。"_s << false;
+    QTest::newRow("12 into 12") << 12 << 12 << true << QString() << false;
+    QTest::newRow("12 of two units into 12") << 12 << 12 << true << QString() << true;
 }
 
 void TestTextLength::pasteLongerThanTheBoxIsRefused()
@@ -75,6 +79,7 @@ void TestTextLength::pasteLongerThanTheBoxIsRefused()
     QFETCH(int, pasted);
     QFETCH(bool, taken);
     QFETCH(QString, said);
+    QFETCH(bool, wide);
     QDialog d;
     auto *grid = new QGridLayout(&d);
     grid->addWidget(new QLabel(u"单据备注"_s), 0, 0);
@@ -88,9 +93,12 @@ void TestTextLength::pasteLongerThanTheBoxIsRefused()
     QTRY_VERIFY(box->hasFocus());
     box->setText(u"原来的"_s);
     box->selectAll();
-    // A text of surrogate pairs too: a cut would split one.
-    QString text = QString(pasted - 2, u'长') + u"😀"_s;
-    QCOMPARE(text.size(), pasted);
+    // A text of surrogate pairs too: a cut would split one. Each is one
+    // character, as the clerk counts (and as the refusal says).
+    QString text = wide ? QString() : QString(pasted - 1, u'长') + u"😀"_s;
+    for (int i = 0; wide && i < pasted; ++i)
+        text += u"𠀀"_s;
+    QCOMPARE(Shell::Characters(text), pasted);
     QApplication::clipboard()->setText(text);
     QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(box->text(), taken ? text : u"原来的"_s);

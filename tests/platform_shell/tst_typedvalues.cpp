@@ -1,13 +1,19 @@
 // The program's one number reader and one date reader (TypedNumber,
 // TypedDate): what a clerk types and what a client sends, and what a column
 // may store; the readers of stored values (OfStored); and no other reader of
-// a date or a number in the program's sources.
+// a date or a number in the program's sources (scripts/readers, tried on a
+// copy of the sources with a reader added around them).
 
+#include "platform/shell/decimal.h"
 #include "platform/shell/typeddate.h"
 #include "platform/shell/typednumber.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <limits>
@@ -27,7 +33,13 @@ private slots:
     void stored();
     void readBack_data();
     void readBack();
+    void whole_data();
+    void whole();
+    void displayDecimals_data();
+    void displayDecimals();
     void noReaderAroundTheReaders();
+    void readersCheckFindsAnAddedReader_data();
+    void readersCheckFindsAnAddedReader();
 };
 
 void TestTypedValues::number_data()
@@ -225,66 +237,178 @@ void TestTypedValues::readBack()
     QCOMPARE(TypedNumber::OfStored(value), number);
 }
 
-// No text becomes a date or a number outside the readers: every
-// fromString(, toDouble( and strtod in the program's sources (src/, server/)
-// stands in typeddate.cpp or typednumber.cpp, or on this list, each with why.
+// A whole number (an id, an action, a setting): "2.0" is 2, what a Chinese
+// input method gives is its ASCII form, and nothing else is read as a number.
+void TestTypedValues::whole_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<bool>("isWhole");
+    QTest::addColumn<qlonglong>("number");
+    QTest::newRow("digits") << QVariant(u"1000"_s) << true << 1000LL;
+    QTest::newRow("full-width") << QVariant(u"１０００"_s) << true << 1000LL;
+    QTest::newRow("grouped") << QVariant(u"1,000"_s) << true << 1000LL;
+    QTest::newRow("point zero") << QVariant(u"2.0"_s) << true << 2LL;
+    QTest::newRow("negative") << QVariant(u"-3"_s) << true << -3LL;
+    QTest::newRow("integer value") << QVariant(qlonglong(7)) << true << 7LL;
+    QTest::newRow("whole double") << QVariant(4.0) << true << 4LL;
+    QTest::newRow("fraction") << QVariant(u"1.5"_s) << false << 0LL;
+    QTest::newRow("letters") << QVariant(u"12a"_s) << false << 0LL;
+    QTest::newRow("blank") << QVariant(u"  "_s) << false << 0LL;
+    QTest::newRow("null") << QVariant() << false << 0LL;
+    QTest::newRow("typed null") << QVariant(QMetaType::fromType<int>()) << false << 0LL;
+    QTest::newRow("truth value") << QVariant(true) << false << 0LL;
+    QTest::newRow("beyond the range") << QVariant(u"10000000000000"_s) << false << 0LL;
+    QTest::newRow("integer beyond the range") << QVariant(qlonglong(1) << 50) << false << 0LL;
+}
+
+void TestTypedValues::whole()
+{
+    QFETCH(QVariant, value);
+    QFETCH(bool, isWhole);
+    QFETCH(qlonglong, number);
+    const std::optional<qint64> n = TypedNumber::Whole(value);
+    QCOMPARE(n.has_value(), isWhole);
+    if (isWhole)
+        QCOMPARE(*n, number);
+    if (value.typeId() == QMetaType::QString)
+        QCOMPARE(TypedNumber::Whole(value.toString()), n);
+}
+
+// The system settings' decimals as stored: a text that is a whole number,
+// however written, gives that many places.
+void TestTypedValues::displayDecimals_data()
+{
+    QTest::addColumn<QString>("decimals");
+    QTest::addColumn<QString>("format");
+    QTest::newRow("2") << u"2"_s << u"#,##0.00"_s;
+    QTest::newRow("2.0") << u"2.0"_s << u"#,##0.00"_s;
+    QTest::newRow("full-width 3") << u"３"_s << u"#,##0.000"_s;
+    QTest::newRow("blank") << u" "_s << u"#,##0"_s;
+    QTest::newRow("fraction") << u"1.5"_s << u"#,##0"_s;
+    QTest::newRow("above 4") << u"9"_s << u"#,##0.0000"_s;
+}
+
+void TestTypedValues::displayDecimals()
+{
+    QFETCH(QString, decimals);
+    QFETCH(QString, format);
+    QCOMPARE(Decimal::DisplayFormat(decimals, true), format);
+}
+
+namespace {
+
+QString sourceRoot()
+{
+    return qEnvironmentVariable("ZUVO_SOURCE_DIR", QStringLiteral(ZUVO_SOURCE_DIR_FALLBACK));
+}
+
+// Runs scripts/readers of the sources on root (the sources or a copy); its exit code and what it said.
+int runReaders(const QString &root, QString *said)
+{
+    const QString python = QStandardPaths::findExecutable(u"python3"_s);
+    if (python.isEmpty())
+        return -2;
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(python, {sourceRoot() + u"/scripts/readers"_s, u"--root"_s, root});
+    if (!p.waitForFinished(120000))
+        return -1;
+    *said = QString::fromUtf8(p.readAll());
+    return p.exitCode();
+}
+
+bool copyTree(const QString &from, const QString &to)
+{
+    QDirIterator it(from, {u"*.cpp"_s, u"*.h"_s, u"*.txt"_s}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = to + path.mid(from.size());
+        if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(path, target))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// No text becomes a date or a number outside the readers: scripts/readers
+// finds none in the program's sources (src/, server/) that is not on its list
+// with its reason (scripts/test runs it too).
 void TestTypedValues::noReaderAroundTheReaders()
 {
-    struct TException {
-        const char *file;   // under the source folder
-        const char *line;   // a part of the line that stands there
-        const char *why;
-    };
-    static const TException exceptions[] = {
-        {"src/platform/dataset/pgvalues.cpp", "strtod(text", "PostgreSQL's wire text of a number, read by its driver (its own reader is issue 100's)"},
-        {"src/platform/dataset/pgvalues.cpp", "QDate::fromString(QString::fromLatin1(text", "PostgreSQL's wire text of a date, read by its driver"},
-        {"src/platform/dataset/pgvalues.cpp", "QTime::fromString(", "PostgreSQL's wire text of a time, read by its driver"},
-        {"src/platform/dataset/pgvalues.cpp", "QDateTime::fromString(t, Qt::ISODateWithMs)", "PostgreSQL's wire text of a timestamp, read by its driver"},
-        {"src/platform/dataset/pgvalues.cpp", "return strtod_l(text, nullptr, c);", "PostgreSQL's wire text of a number, read in the C locale by its driver"},
-        {"src/platform/dataset/pgvalues.cpp", "numberText(value.toDouble())", "a number parameter sent as the number it is (no text read)"},
-        {"server/pgconsole.cpp", "raw.toDouble(&ok)", "the console's PostgreSQL wire text of a number, shown as PostgreSQL gives it"},
-        {"server/pgconsole.cpp", "QDate::fromString(QString::fromLatin1(raw)", "the console's PostgreSQL wire text of a date"},
-        {"server/pgconsole.cpp", "QTime::fromString(", "the console's PostgreSQL wire text of a time"},
-        {"server/pgconsole.cpp", "QDateTime::fromString(text, Qt::ISODateWithMs)", "the console's PostgreSQL wire text of a timestamp"},
-        {"server/pgconsole.cpp", "QByteArray::number(v.toDouble()", "a number parameter sent as the number it is (no text read)"},
-        {"src/platform/remote/protocol.cpp", "text.toDouble(&ok)", "a JSON number of the wire protocol (exponents included), not a typed text"},
-        {"src/platform/remote/protocol.cpp", "appendDouble(out, v.toDouble())", "a number value written to the wire as the number it is"},
-        {"src/platform/dataset/changeset.cpp", "return v.toDouble();", "a number value written into a change set's JSON as it is"},
-        {"src/platform/dataset/changeset.cpp", "const double d = v.toDouble();", "a change set's JSON number read back as it was written"},
-        {"src/platform/report/reporttemplate.cpp", ".toDouble()", "a template file's JSON numbers (sizes, margins), numbers in the JSON itself"},
-    };
-    const QString root = qEnvironmentVariable("ZUVO_SOURCE_DIR", QStringLiteral(ZUVO_SOURCE_DIR_FALLBACK));
-    QStringList found;
-    int seen = 0;
-    for (const char *folder : {"src", "server"}) {
-        QDirIterator it(root + u'/' + QLatin1String(folder), {u"*.cpp"_s, u"*.h"_s}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            const QString name = path.mid(root.size() + 1);
-            if (name.endsWith(u"platform/shell/typeddate.cpp"_s) || name.endsWith(u"platform/shell/typednumber.cpp"_s))
-                continue;
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::ReadOnly));
-            int number = 0;
-            for (const QByteArray &raw : f.readAll().split('\n')) {
-                ++number;
-                const QString line = QString::fromUtf8(raw);
-                if (line.trimmed().startsWith(u"//"_s))
-                    continue;
-                if (!line.contains(u"fromString("_s) && !line.contains(u"toDouble("_s) && !line.contains(u"strtod"_s))
-                    continue;
-                ++seen;
-                const bool excused = std::any_of(std::begin(exceptions), std::end(exceptions), [&](const TException &e) {
-                    return name == QLatin1String(e.file) && line.contains(QLatin1String(e.line));
-                });
-                if (!excused)
-                    found << u"%1:%2: %3"_s.arg(name).arg(number).arg(line.trimmed());
-            }
-        }
+    QString said;
+    const int rc = runReaders(sourceRoot(), &said);
+    if (rc == -2)
+        QSKIP("python3 is not installed");
+    QVERIFY2(rc == 0, qPrintable(u"a reader around TypedDate and TypedNumber:\n"_s + said));
+}
+
+// The check itself, on a copy of the sources: a reader added to a function
+// fails it by file, function and call; so does one more of a listed call in
+// its function, and a listed call that is gone.
+void TestTypedValues::readersCheckFindsAnAddedReader_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("find");      // a line of the file, replaced by
+    QTest::addColumn<QString>("replace");   // this
+    QTest::addColumn<QString>("said");      // a part of what the check says
+    QTest::newRow("toInt on a text in src") << u"src/system/w_xitong_shez.cpp"_s << u"        d.amount = places(\"S_JE\");"_s
+                                            << u"        d.amount = q->AsString(QStringLiteral(\"S_JE\")).toInt();"_s
+                                            << u"src/system/w_xitong_shez.cpp:"_s;
+    QTest::newRow("toLongLong in server") << u"server/methods_gate.cpp"_s
+                                          << u"    const std::optional<qint64> n = TypedNumber::Whole(key);"_s
+                                          << u"    const std::optional<qint64> n = key.toLongLong();"_s
+                                          << u"toLongLong( in numberKey"_s;
+    QTest::newRow("one more of a listed call") << u"src/platform/dataset/schema.cpp"_s << u"        return n.toInt() == 2;"_s
+                                               << u"        return n.toInt() == 2 && n.toInt() > 0;"_s
+                                               << u"2 such calls, 1 listed"_s;
+    QTest::newRow("strtod in a header") << u"src/platform/shell/decimal.h"_s << u"#pragma once"_s
+                                        << u"#pragma once\ninline double DecimalOf(const char *s) { return strtod(s, nullptr); }"_s
+                                        << u"strtod( in DecimalOf"_s;
+    QTest::newRow("a listed call gone") << u"src/platform/dataset/schema.cpp"_s << u"        return n.toInt() == 2;"_s
+                                        << u"        return n == QVariant(2);"_s << u"the code holds 0"_s;
+}
+
+void TestTypedValues::readersCheckFindsAnAddedReader()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, find);
+    QFETCH(QString, replace);
+    QFETCH(QString, said);
+    // One copy of the sources and the list for every row; each row changes one file and puts it back.
+    static QTemporaryDir dir;
+    static bool copied = false;
+    QVERIFY(dir.isValid());
+    if (!copied) {
+        for (const char *folder : {"src", "server"})
+            QVERIFY(copyTree(sourceRoot() + u'/' + QLatin1String(folder), dir.path() + u'/' + QLatin1String(folder)));
+        QVERIFY(QDir().mkpath(dir.path() + u"/scripts"_s));
+        QVERIFY(QFile::copy(sourceRoot() + u"/scripts/readers-allowed.txt"_s, dir.path() + u"/scripts/readers-allowed.txt"_s));
+        QString before;
+        const int clean = runReaders(dir.path(), &before);
+        if (clean == -2)
+            QSKIP("python3 is not installed");
+        QVERIFY2(clean == 0, qPrintable(before));
+        copied = true;
     }
-    QVERIFY2(seen > 0, "the sources were not found");
-    QVERIFY2(found.isEmpty(), qPrintable(u"a reader around TypedDate and TypedNumber:\n"_s + found.join(u'\n')));
+
+    QFile f(dir.path() + u'/' + file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray original = f.readAll();
+    f.close();
+    QString text = QString::fromUtf8(original);
+    QCOMPARE(text.count(find), 1);
+    text.replace(find, replace);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text.toUtf8());
+    f.close();
+    QString after;
+    const int rc = runReaders(dir.path(), &after);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(original);
+    f.close();
+    QCOMPARE(rc, 1);
+    QVERIFY2(after.contains(said), qPrintable(after));
 }
 
 QTEST_GUILESS_MAIN(TestTypedValues)

@@ -35,6 +35,8 @@ private slots:
     void saveWithoutBracketRefused();
     void saveRollbackOnApplyError();
     void numbersFollowTheMonth();
+    void planEditKeepsItsDay_data();
+    void planEditKeepsItsDay();
     void serverAppliesRuleTable_data();
     void serverAppliesRuleTable();
     void deleteRemovesEveryRow();
@@ -402,6 +404,51 @@ void TestProduction::numbersFollowTheMonth()
     QCOMPARE(scalar(db(), u"select TOP_Zhou from M_ZhShChJH_TOP"_s).toString(), u"15"_s);
     QCOMPARE(scalar(db(), u"select jbr from M_ZhShChJH_TOP"_s).toString(), u"张三"_s);
     QCOMPARE(scalar(db(), u"select count(*) from M_ZhShChJH_Main where TOP_NO = :n"_s, {{u"n"_s, r.value(6)}}).toInt(), 1);
+}
+
+// A plan's edit sends the week box's day with the time of the save: where
+// the day stays, the stored Top_RQ1 (its time included) stays as it was;
+// where the clerk chose another day, that day is written.
+void TestProduction::planEditKeepsItsDay_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("sent");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("a day at midnight, the same day sent") << u"2026-12-14 00:00:00"_s << u"2026-12-14 15:42:07"_s
+                                                          << u"2026-12-14 00:00:00"_s;
+    QTest::newRow("a moment, the same day sent") << u"2026-12-14 09:30:00"_s << u"2026-12-14 15:42:07"_s
+                                                 << u"2026-12-14 09:30:00"_s;
+    QTest::newRow("the same day sent in the shown form") << u"2026-12-14 00:00:00"_s << u"2026/12/14 15:42:07"_s
+                                                         << u"2026-12-14 00:00:00"_s;
+    QTest::newRow("another day chosen") << u"2026-12-14 00:00:00"_s << u"2026-12-21 15:42:07"_s
+                                        << u"2026-12-21 15:42:07"_s;
+}
+
+void TestProduction::planEditKeepsItsDay()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, sent);
+    QFETCH(QString, after);
+    auto c = client();
+    QVariantList b{1};
+    c->Call(u"AppBCRMRPZhou"_s, b);
+    const QVariantList r = call(*c, 9001, TAction::Add, {},
+                                {{u"TOP_TO"_s, u"A车间装配组/黄志明"_s}, {u"Top_RQ1"_s, u"2026-12-14 10:00:00"_s}},
+                                QVariantList{QVariantMap{{u"M_DanHao"_s, u"P-1"_s}, {u"M_SHL"_s, u"100"_s}}});
+    QVariantList commit{r.value(6).toString().isEmpty() ? 3 : 2};
+    c->Call(u"AppBCRMRPZhou"_s, commit);
+    const QString no = r.value(6).toString();
+    QVERIFY2(!no.isEmpty(), qPrintable(r.value(7).toString()));
+    db().Execute(u"update M_ZhShChJH_TOP set Top_RQ1 = :d where Top_NO = :n"_s, {{u"d"_s, stored}, {u"n"_s, no}});
+    c->Call(u"AppBCRMRPZhou"_s, b);
+    const QVariantList e = call(*c, 9001, TAction::Edit, no,
+                                {{u"TOP_TO"_s, u"A车间装配组/黄志明"_s}, {u"TOP_RenShl"_s, u"12"_s}, {u"Top_RQ1"_s, sent}},
+                                QVariantList{QVariantMap{{u"M_DanHao"_s, u"P-1"_s}, {u"M_SHL"_s, u"100"_s}}});
+    QVariantList done{e.value(6).toString().isEmpty() ? 3 : 2};
+    c->Call(u"AppBCRMRPZhou"_s, done);
+    QVERIFY2(!e.value(6).toString().isEmpty(), qPrintable(e.value(7).toString()));
+    QCOMPARE(scalar(db(), u"select TOP_RenShl from M_ZhShChJH_TOP"_s).toString(), u"12"_s);
+    QCOMPARE(scalar(db(), u"select Top_RQ1 from M_ZhShChJH_TOP"_s).toString(), after);
 }
 
 // The server refuses by the same table, on what the database holds.

@@ -56,6 +56,8 @@ private slots:
     void numbering();
     void badValuesAreRefused_data();
     void badValuesAreRefused();
+    void idsReadOrRefusedByCaption_data();
+    void idsReadOrRefusedByCaption();
     void openBracketRefusesSave();
     void sourceLinesAsPicked_data();
     void sourceLinesAsPicked();
@@ -881,6 +883,45 @@ void TestPoServer::badValuesAreRefused()
     QCOMPARE(Count(*m_db, QStringLiteral("SELECT count(*) FROM P_CGD_Top")), 0);
     QCOMPARE(Count(*m_db, QStringLiteral("SELECT count(*) FROM P_CGD_Main")), 0);
     QVERIFY(!busy(*c));
+}
+
+// The header's ids are read by the program's one reader, as a clerk's input
+// method or a pasted list gives them; one that is no whole number is refused
+// naming the caption the clerk sees, never the column.
+void TestPoServer::idsReadOrRefusedByCaption_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("refusal");   // empty: saved with the id 1000
+    QTest::newRow("full-width buyer") << 30 << QVariant(QStringLiteral("１０００")) << QString();
+    QTest::newRow("grouped buyer") << 30 << QVariant(QStringLiteral("1,000")) << QString();
+    QTest::newRow("buyer sent as a number") << 30 << QVariant(1000.0) << QString();
+    QTest::newRow("buyer that is no number") << 30 << QVariant(QStringLiteral("王采购"))
+                                             << QStringLiteral("采购员 不是有效的数字，请重新输入。");
+    QTest::newRow("buyer with a fraction") << 30 << QVariant(QStringLiteral("1000.5"))
+                                           << QStringLiteral("采购员 只能填写整数。");
+    QTest::newRow("department that is no number") << 34 << QVariant(QStringLiteral("1 OR 1=1"))
+                                                  << QStringLiteral("采购部门 不是有效的数字，请重新输入。");
+}
+
+void TestPoServer::idsReadOrRefusedByCaption()
+{
+    QFETCH(int, index);
+    QFETCH(QVariant, value);
+    QFETCH(QString, refusal);
+    auto c = client();
+    QVariantList args = SaveArgs(TDocAction::Add, Header(), {Line("G001", 1, 1)});
+    args[index] = value;
+    const TSaveResult a = ReadSaveAnswer(save(*c, args));
+    if (!refusal.isEmpty()) {
+        QCOMPARE(int(a.kind), int(TSaveResult::Refused));
+        QCOMPARE(a.reason, refusal);
+        QCOMPARE(Count(*m_db, QStringLiteral("SELECT count(*) FROM P_CGD_Top")), 0);
+        return;
+    }
+    QVERIFY2(a.kind == TSaveResult::Done, qPrintable(a.reason));
+    const QString column = index == 30 ? QStringLiteral("ygid") : QStringLiteral("bm_bh");
+    QCOMPARE(Count(*m_db, QStringLiteral("SELECT count(*) FROM P_CGD_Top WHERE %1 = 1000").arg(column)), 1);
 }
 
 void TestPoServer::openBracketRefusesSave()

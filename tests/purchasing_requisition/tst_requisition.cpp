@@ -120,6 +120,8 @@ private slots:
     void stateRules();
     void badValuesRefused_data();
     void badValuesRefused();
+    void idsReadByTheOneReader_data();
+    void idsReadByTheOneReader();
 
     void windowSaves();
     void windowKeepsInputWhenServerGone();
@@ -383,7 +385,31 @@ void TestRequisition::badValuesRefused_data()
     QTest::newRow("tax rate") << u"sblv"_s << u"17%"_s << false << u"税率 不是有效的数字，请重新输入。"_s;
     QTest::newRow("no supplier") << u"QGDX_BH"_s << QString() << false << u"请购对象不能为空,请选择。"_s;
     QTest::newRow("no requester") << u"ygid"_s << QString() << false << u"请购人不能为空"_s;
-    QTest::newRow("requester id") << u"ygid"_s << u"1 OR 1=1"_s << false << u"请购人 无效：1 OR 1=1"_s;
+    QTest::newRow("requester id") << u"ygid"_s << u"1 OR 1=1"_s << false << u"请购人 不是有效的数字，请重新输入。"_s;
+    QTest::newRow("requester id with a fraction") << u"ygid"_s << u"1000.5"_s << false << u"请购人 只能填写整数。"_s;
+    QTest::newRow("department id") << u"bm_bh"_s << u"采购部"_s << false << u"采购部门 不是有效的数字，请重新输入。"_s;
+}
+
+// An id as a clerk's input method or a pasted list gives it is read by the
+// program's one reader: the row stores the id itself.
+void TestRequisition::idsReadByTheOneReader_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("full-width") << u"１０００"_s;
+    QTest::newRow("grouped") << u"1,000"_s;
+    QTest::newRow("point zero") << u"1000.0"_s;
+    QTest::newRow("blanks around") << u" 1000 "_s;
+}
+
+void TestRequisition::idsReadByTheOneReader()
+{
+    QFETCH(QString, value);
+    QVariantMap h = header();
+    h.insert(u"ygid"_s, value);
+    auto c = client();
+    const TSaveResult r = call(*c, TDocAction::Add, QString(), {line(u"G1"_s, u"1"_s, u"0"_s, u"1"_s)}, h);
+    QVERIFY2(r.IsDone(), qPrintable(r.reason));
+    QCOMPARE(dump(db(), u"select ygid from P_QGD_TOP"_s), u"1000"_s);
 }
 
 void TestRequisition::badValuesRefused()

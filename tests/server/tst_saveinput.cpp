@@ -34,6 +34,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <string>
 
 using namespace Qt::StringLiterals;
 
@@ -379,13 +380,16 @@ void TestSaveInput::hostileTexts_data()
         {"RTL marks", u"\u202E甲乙\u200F\u200E"_s, true},
         {"controls", u"a\tb\r\nc\u0001"_s, true},
         {"all a box takes", QString(32767, QChar(u'汉')), true},
+        // Characters as a clerk counts them: one outside the BMP (two UTF-16 units) is one.
+        {"all a box takes, each of two units", QString::fromUcs4(std::u32string(32767, U'\U00020000').c_str(), 32767),
+         true},
     };
     for (const char *f : {"consumables", "requisition", "back-office entry", "purchase order", "goods list"}) {
         const TFamily &k = Families().value(QString::fromLatin1(f));
         for (const auto &t : texts) {
             QTest::addRow("%s: header %s", f, t.name)
                 << QString::fromLatin1(f) << false << t.text << (t.stored ? QString() : unstorable);
-            if (!k.lineText.isEmpty() && QByteArray(t.name) != "all a box takes")
+            if (!k.lineText.isEmpty() && !QByteArray(t.name).startsWith("all a box takes"))
                 QTest::addRow("%s: line %s", f, t.name)
                     << QString::fromLatin1(f) << true << t.text << (t.stored ? QString() : unstorable);
         }

@@ -120,7 +120,7 @@ inline QString NextGoodsCode(const QStringList &codes)
             ok = ok && c.at(i).isDigit() && c.at(i).unicode() < 128;
         if (!ok)
             continue;
-        highest = std::max(highest, c.mid(2).toLongLong());
+        highest = std::max(highest, TypedNumber::Whole(c.mid(2)).value_or(0));
     }
     return QStringLiteral("HQ") + QStringLiteral("%1").arg(highest + 1, 5, 10, QLatin1Char('0'));
 }

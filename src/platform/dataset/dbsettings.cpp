@@ -3,6 +3,7 @@
 #include "platform/dataset/dialect.h"
 #include "platform/shell/inifile.h"
 #include "platform/shell/ownfiles.h"
+#include "platform/shell/typednumber.h"
 
 #include <algorithm>
 #include <atomic>
@@ -140,9 +141,8 @@ QString Location(const QString &iniFile, const QString &programDir)
     {
         const TIniFile ini(iniFile);
         auto megabytes = [&](const char *key, qint64 def) {
-            bool ok = false;
-            const qint64 v = read(ini, QLatin1String(key), QString::number(def)).toLongLong(&ok);
-            return ok && v >= 0 ? v : def;
+            const qint64 v = TypedNumber::Whole(read(ini, QLatin1String(key), QString::number(def))).value_or(-1);
+            return v >= 0 ? v : def;
         };
         SetSqliteMemory(megabytes("SqliteMapMB", 2048), megabytes("SqliteCacheMB", 256));
     }
@@ -151,9 +151,8 @@ QString Location(const QString &iniFile, const QString &programDir)
     const TIniFile ini(iniFile);
     Dialect::TPgAddress a;
     a.host = read(ini, QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
-    bool ok = false;
-    const int port = read(ini, QStringLiteral("Port"), QStringLiteral("5432")).toInt(&ok);
-    a.port = ok && port > 0 && port < 65536 ? port : 5432;
+    const qint64 port = TypedNumber::Whole(read(ini, QStringLiteral("Port"), QStringLiteral("5432"))).value_or(0);
+    a.port = port > 0 && port < 65536 ? int(port) : 5432;
     a.database = read(ini, QStringLiteral("Name"), QStringLiteral("zuvomd"));
     a.user = read(ini, QStringLiteral("User"), QStringLiteral("zuvo"));
     a.parameters = read(ini, QStringLiteral("Options"), QString()).split(QLatin1Char(';'), Qt::SkipEmptyParts);

@@ -33,6 +33,9 @@ constexpr TEntry kCaptions[] = {
     {"M_ShChZhiZao_Main.A_RQ1", "交货日期"}, {"M_ShChZhiZao_Main.A_RQ2", "落单日期"},
     {"M_ShChZhiZao_top.Top_RQ", "录入日期"}, {"M_ZhShChJH_TOP.Top_RQ", "录入日期"},
     // The three-tier purchase documents.
+    {"P_CGD_Top.ygid", "采购员"}, {"P_CGD_Top.bm_bh", "采购部门"}, {"P_CGD_Top.SYBMID", "使用部门"},
+    {"P_CGD_Top.bbid", "币别"}, {"P_CGD_Top.sbid", "税别"}, {"P_CGD_Top.fkid", "付款方式"}, {"P_CGD_Top.shid", "交货方式"},
+    {"P_CGD_Top.Djin_Shl", "预交订金"}, {"P_CGD_Top.Hj_Je", "未税金额合计"}, {"P_CGD_Top.Hj_HSJe", "含税金额合计"},
     {"P_CGD_Top.C_Ri", "采购日期"}, {"P_QGD_TOP.Q_Ri", "请购日期"}, {"Yao_Ri", "要求交货日"},
     // Any document.
     {"jhbh", "单号"}, {"rq", "日期"}, {"shl", "数量"}, {"jj", "单价"}, {"jj2", "单价2"}, {"jj3", "单价3"},

@@ -247,9 +247,8 @@ QVector<TLine> ChangedLines(const TChangeSet &changes, const TRules &rules)
         TLine line;
         line.values = c.values;
         if (rules.rowField) {
-            bool ok = false;
-            const int row = textOf(valueOf(c.values, rowField)).toInt(&ok);
-            line.row = ok && row > 0 ? row : 0;
+            const qint64 row = TypedNumber::Whole(valueOf(c.values, rowField)).value_or(0);
+            line.row = row > 0 && row <= std::numeric_limits<int>::max() ? int(row) : 0;
         }
         if (c.kind == TChange::Modify) {
             line.whole = false;   // a changed line: its quantity stays as stored unless it is given

@@ -1,6 +1,7 @@
 #include "platform/dataset/textcheck.h"
 
 #include "platform/dataset/schemachecks.h"
+#include "platform/shell/textlength.h"
 
 #include <QVariantList>
 #include <QVariantMap>
@@ -44,6 +45,11 @@ QString Refusal(const QString &caption)
     return caption + u"含有不能保存的字符。"_s;
 }
 
+bool WithinMaxLength(QStringView text)
+{
+    return Shell::Characters(text) <= MaxLength;
+}
+
 QString LengthRefusal(const QString &caption, qsizetype max)
 {
     return caption + u"的内容超过了%1个字符，不能保存。"_s.arg(max);
@@ -59,7 +65,7 @@ QString firstRefusal(const QVariant &value, const QString &where, const TCaption
         const QString &text = *static_cast<const QString *>(value.constData());
         if (!Storable(QStringView(text)))
             return Refusal(where);
-        if (text.size() > MaxLength && !field.isEmpty() && !SchemaChecks::IsMemo(table, field))
+        if (!WithinMaxLength(text) && !field.isEmpty() && !SchemaChecks::IsMemo(table, field))
             return LengthRefusal(where);
         return {};
     }
@@ -88,7 +94,7 @@ QString firstRefusal(const QVariant &value, const QString &where, const TCaption
         for (const QString &s : *static_cast<const QStringList *>(value.constData())) {
             if (!Storable(s))
                 return Refusal(where);
-            if (s.size() > MaxLength && !field.isEmpty() && !SchemaChecks::IsMemo(table, field))
+            if (!WithinMaxLength(s) && !field.isEmpty() && !SchemaChecks::IsMemo(table, field))
                 return LengthRefusal(where);
         }
         return {};

@@ -29,6 +29,9 @@ using TCaption = std::function<QString(const QString &field)>;
 // (QLineEdit's own maximum): a longer one is refused whole, never cut. A memo
 // (several lines: SchemaChecks::IsMemo) takes any length.
 inline constexpr qsizetype MaxLength = 32767;
+// Whether a text is at most MaxLength characters long, counted as a clerk
+// counts them (Shell::Characters: a character of two UTF-16 units is one).
+bool WithinMaxLength(QStringView text);
 // The refusal of a text longer than its field takes:
 // "<caption>的内容超过了<max>个字符，不能保存。"
 QString LengthRefusal(const QString &caption, qsizetype max = MaxLength);

@@ -1,4 +1,5 @@
 #include "platform/grid/gridfilter.h"
+#include "platform/shell/typednumber.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -50,16 +51,15 @@ bool TFilterCondition::FromRowText(const QString &text, TFilterCondition &out)
     const int c = text.indexOf(u';', b + 1);
     if (c < 0)
         return false;
-    bool ok = false;
-    const int op = text.mid(b + 1, c - b - 1).toInt(&ok);
-    if (!ok || op < 0 || op >= FilterOperatorCount)
+    const qint64 op = TypedNumber::Whole(text.mid(b + 1, c - b - 1)).value_or(-1);
+    if (op < 0 || op >= FilterOperatorCount)
         return false;
     QString value = text.mid(c + 1);
     if (value.endsWith(u';'))
         value.chop(1);
     out.Or = text.left(a) != QLatin1String("0");
     out.FieldName = text.mid(a + 1, b - a - 1);
-    out.Operator = op;
+    out.Operator = int(op);
     out.Value = value;
     return true;
 }

@@ -14,6 +14,7 @@
 
 #include <QHash>
 #include <QUrl>
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -170,7 +171,7 @@ void TDBGridEh::RestoreLayout()
         if ((p & spColumnVisible) && has(vis) && !othersHidden)
             c.Visible = values[vis] != QLatin1String("0");
         if ((p & spColumnWidth) && has(wid)) {
-            const int w = values[wid].toInt();
+            const int w = int(std::clamp<qint64>(TypedNumber::Whole(values[wid]).value_or(0), 0, 100000));
             if (w > 0) {
                 c.Width = w;
                 if (values.value(QStringLiteral("Columns.%1.Kept").arg(c.FieldName)) == QLatin1String("1"))
@@ -198,7 +199,7 @@ void TDBGridEh::RestoreLayout()
             QFont f = font();
             if (!values.value(QStringLiteral("Font.Name")).isEmpty())
                 f.setFamily(values[QStringLiteral("Font.Name")]);
-            const int size = values.value(QStringLiteral("Font.Size")).toInt();
+            const int size = int(std::clamp<qint64>(TypedNumber::Whole(values.value(QStringLiteral("Font.Size"))).value_or(0), 0, 1000));
             if (size > 0)
                 f.setPointSize(size);
             SetGridFont(f);
@@ -214,9 +215,9 @@ void TDBGridEh::RestoreLayout()
     }
     applyColumnsToViews();
     if ((p & spFooterRowCount) && has(QStringLiteral("FooterRowCount")))
-        SetFooterRowCount(values[QStringLiteral("FooterRowCount")].toInt());
+        SetFooterRowCount(int(std::clamp<qint64>(TypedNumber::Whole(values[QStringLiteral("FooterRowCount")]).value_or(0), 0, 100)));
     if ((p & spFrozenCols) && has(QStringLiteral("FrozenCols")))
-        SetFrozenCols(values[QStringLiteral("FrozenCols")].toInt());
+        SetFrozenCols(int(std::clamp<qint64>(TypedNumber::Whole(values[QStringLiteral("FrozenCols")]).value_or(0), 0, 1000)));
     if ((p & spOddRowColor) && has(QStringLiteral("OddRowColor")))
         SetOddRowColor(QColor(values[QStringLiteral("OddRowColor")]));
     if ((p & spSortMarkers) && has(QStringLiteral("SortMarkers"))) {

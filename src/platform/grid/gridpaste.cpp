@@ -46,7 +46,7 @@ bool EnterText(TDBGridEh *grid, int row, int col, const QString &text)
         // A text longer than the cell takes is refused whole, never cut.
         auto *combo = qobject_cast<QComboBox *>(editor);
         QLineEdit *line = combo ? combo->lineEdit() : qobject_cast<QLineEdit *>(editor);
-        if (line && text.size() > Shell::TextLimit(line)) {
+        if (line && Shell::Characters(text) > Shell::TextLimit(line)) {
             const int limit = Shell::TextLimit(line);
             emit delegate->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
             Shell::Message(grid->window(),

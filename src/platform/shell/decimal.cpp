@@ -175,10 +175,10 @@ double Percent(double value, double percent)
 
 QString DisplayFormat(const QString &decimals, bool grouped)
 {
-    bool ok = false;
-    const int n = std::clamp(decimals.trimmed().toInt(&ok), 0, 4);
+    // The one reader: "2.0" is 2; what is no whole number shows no decimals.
+    const int n = int(std::clamp<qint64>(TypedNumber::Whole(decimals).value_or(0), 0, 4));
     const QString whole = grouped ? QStringLiteral("#,##0") : QStringLiteral("0");
-    return ok && n > 0 ? whole + QLatin1Char('.') + QString(n, QLatin1Char('0')) : whole;
+    return n > 0 ? whole + QLatin1Char('.') + QString(n, QLatin1Char('0')) : whole;
 }
 
 bool Equal(double a, double b)

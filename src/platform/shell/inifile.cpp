@@ -1,12 +1,14 @@
 #include "platform/shell/inifile.h"
 
 #include "platform/shell/ownfiles.h"
+#include "platform/shell/typednumber.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QDir>
 #include <QSaveFile>
 #include <QTextStream>
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -176,9 +178,8 @@ QString TIniFile::ReadString(const QString &section, const QString &key, const Q
 
 int TIniFile::ReadInteger(const QString &section, const QString &key, int def) const
 {
-    bool ok = false;
-    const int v = ReadString(section, key).trimmed().toInt(&ok);
-    return ok ? v : def;
+    const std::optional<qint64> v = TypedNumber::Whole(ReadString(section, key));
+    return v && *v >= std::numeric_limits<int>::min() && *v <= std::numeric_limits<int>::max() ? int(*v) : def;
 }
 
 bool TIniFile::ReadBool(const QString &section, const QString &key, bool def) const

@@ -31,15 +31,16 @@ public:
 
     State validate(QString &input, int &) const override
     {
-        if (input.size() <= m_limit) {
-            m_taken = input.size();
+        const qsizetype length = Characters(input);
+        if (length <= m_limit) {
+            m_taken = length;
             return Acceptable;
         }
         // More than one character at once (the box holds the text being
         // validated already: the length it took last counts), into the box the
         // clerk works in: a paste, a drop or an input method's commit. It is
         // said once it is undone.
-        if (m_box && m_box->hasFocus() && input.size() - m_taken > 1) {
+        if (m_box && m_box->hasFocus() && length - m_taken > 1) {
             const QPointer<QLineEdit> box = m_box;
             const int limit = m_limit;
             QTimer::singleShot(0, m_box, [box, limit] {
@@ -183,6 +184,17 @@ QString CaptionOf(const QWidget *box)
     if (!box->accessibleName().isEmpty())
         return plainCaption(box->accessibleName());
     return plainCaption(layoutCaption(box));
+}
+
+qsizetype Characters(QStringView text)
+{
+    qsizetype n = text.size();
+    for (qsizetype i = 0; i + 1 < text.size(); ++i)
+        if (text[i].isHighSurrogate() && text[i + 1].isLowSurrogate()) {
+            --n;
+            ++i;
+        }
+    return n;
 }
 
 QString PasteRefusal(const QString &caption, int max)

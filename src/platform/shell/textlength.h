@@ -20,6 +20,7 @@
 // edit inside a date or number spin box is left alone.
 
 #include <QString>
+#include <QStringView>
 
 class QLineEdit;
 class QWidget;
@@ -30,6 +31,11 @@ namespace Shell {
 // its start; the windows' shared header form asks for it too, so that a
 // window made outside the program (a test, a tool) behaves the same.
 void InstallTextLength();
+
+// The characters of a text as a clerk counts them: a character outside the
+// Basic Multilingual Plane (a rare ideograph of Extension B, an emoji), which
+// a QString holds as two UTF-16 units, is one. Every length limit counts so.
+qsizetype Characters(QStringView text);
 
 // The most characters box takes (its own maximum, kept by the filter's
 // validator once it is polished).

@@ -139,6 +139,44 @@ std::optional<double> Of(const QVariant &value)
     return Read(value, d) == TRead::Number ? std::optional<double>(d) : std::nullopt;
 }
 
+namespace {
+
+std::optional<qint64> wholeOf(TRead read, double d)
+{
+    if (read != TRead::Number || d != std::trunc(d) || std::fabs(d) > MaxMagnitude)
+        return std::nullopt;
+    return qint64(d);
+}
+
+} // namespace
+
+std::optional<qint64> Whole(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::Long: {
+        const qint64 n = value.toLongLong();
+        return n >= -qint64(MaxMagnitude) && n <= qint64(MaxMagnitude) ? std::optional<qint64>(n) : std::nullopt;
+    }
+    default:
+        break;
+    }
+    double d = 0;
+    const TRead read = Read(value, d);
+    return wholeOf(read, d);
+}
+
+std::optional<qint64> Whole(QStringView text)
+{
+    double d = 0;
+    const TRead read = Read(text, d);
+    return wholeOf(read, d);
+}
+
 std::optional<double> OrZero(const QVariant &value)
 {
     double d = 0;

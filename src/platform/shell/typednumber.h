@@ -50,6 +50,14 @@ inline TRead Read(const QString &text, double &number) { return Read(QStringView
 // The number of a value that holds one; nullopt for Empty and NotANumber.
 std::optional<double> Of(const QVariant &value);
 
+// The whole number a value holds (an id, a count, a setting, an action):
+// "1,000", "１０００" and "2.0" are 1000, 1000 and 2; nullopt for Empty, for
+// what is no number, and for a number with a fraction or beyond MaxMagnitude.
+// An integer value is taken as it is.
+std::optional<qint64> Whole(const QVariant &value);
+std::optional<qint64> Whole(QStringView text);
+inline std::optional<qint64> Whole(const QString &text) { return Whole(QStringView(text)); }
+
 // The number a value holds, 0 when it holds nothing; nullopt when it holds
 // something that is no number (the caller refuses it).
 std::optional<double> OrZero(const QVariant &value);

@@ -890,7 +890,7 @@ TSaveResult PostSave(TADOConnection &conn, const TSaveRequest &request)
                 if (type != QMetaType::QString && type != QMetaType::QVariantMap && type != QMetaType::QVariantList)
                     continue;   // numbers, dates and empty values hold no text
                 if (type == QMetaType::QString && TextCheck::Storable(*static_cast<const QString *>(v.constData()))
-                    && static_cast<const QString *>(v.constData())->size() <= TextCheck::MaxLength)
+                    && TextCheck::WithinMaxLength(*static_cast<const QString *>(v.constData())))
                     continue;   // the usual case: no name is made for a text that may be stored
                 if (c.kind == TChange::Modify && !c.changed.contains(it.key(), Qt::CaseInsensitive))
                     continue;
