@@ -816,7 +816,7 @@ QVector<int> TGridProxyModel::VisibleSourceRows() const
         return rows;
     }
     for (int r = 0; r < n; ++r)
-        rows << m_sorter->mapToSource(m_sorter->index(r, 0)).row();
+        rows << m_sorter->mapToSource(m_sorter->index(r, 0)).row();   // (the relay's rows are the dataset's)
     return rows;
 }
 

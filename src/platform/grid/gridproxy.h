@@ -22,6 +22,7 @@
 #include <QCollatorSortKey>
 #include <QRegularExpression>
 #include <QAbstractProxyModel>
+#include <QIdentityProxyModel>
 #include <QPersistentModelIndex>
 #include <functional>
 #include <optional>
@@ -123,8 +124,7 @@ private:
     QAbstractItemModel *rowSource() const;
     bool mappingWanted() const;
     void setMapping(bool on);
-    void connectRowSource();
-    void disconnectRowSource();
+    void followRowSource(QAbstractItemModel *m, bool sorter);
     void rowSourceLayoutAboutToChange(QAbstractItemModel::LayoutChangeHint hint);
     void rowSourceLayoutChanged(QAbstractItemModel::LayoutChangeHint hint);
 
@@ -193,9 +193,14 @@ private:
     QVector<TColumnKind> m_kinds;             // set by the window (Auto = detect)
     mutable std::vector<TColumnCache> m_cache;
     QVector<QMetaObject::Connection> m_sourceConnections;
+    // The dataset's rows passed on as they are, to this model while nothing is
+    // mapped and to the sorter while it is in: followed from the moment the
+    // dataset is set, so that both see the dataset's changes in the place the
+    // grid took among its listeners, before anything connected later.
+    QIdentityProxyModel *m_relay = nullptr;
     TGridSorter *m_sorter = nullptr;
     bool m_mapping = false;
-    QVector<QMetaObject::Connection> m_rowConnections;
+    bool m_settingSource = false;                  // the relay or the sorter given a source: said as one change
     QModelIndexList m_layoutFrom;                  // persistent indexes across a row source's layout change
     QList<QPersistentModelIndex> m_layoutRowSource;
 

@@ -6,19 +6,23 @@
 
 #include "platform/grid/gridsorter.h"
 
-TGridProxyModel::TGridProxyModel(QObject *parent) : QAbstractProxyModel(parent), m_sorter(new TGridSorter(this))
+TGridProxyModel::TGridProxyModel(QObject *parent)
+    : QAbstractProxyModel(parent), m_relay(new QIdentityProxyModel(this)), m_sorter(new TGridSorter(this))
 {
+    followRowSource(m_relay, false);
+    followRowSource(m_sorter, true);
 }
 
 TGridProxyModel::~TGridProxyModel()
 {
-    disconnectRowSource();
+    disconnect(m_relay, nullptr, this, nullptr);
+    disconnect(m_sorter, nullptr, this, nullptr);
 }
 
 void TGridProxyModel::setSourceModel(QAbstractItemModel *model)
 {
     beginResetModel();
-    disconnectRowSource();
+    m_settingSource = true;
     for (const auto &c : m_sourceConnections)
         disconnect(c);
     m_sourceConnections.clear();
@@ -45,15 +49,16 @@ void TGridProxyModel::setSourceModel(QAbstractItemModel *model)
                                                clearCaches();
                                        });
     }
+    m_relay->setSourceModel(model);
     QAbstractProxyModel::setSourceModel(model);
     m_mapping = model && mappingWanted();
     if (m_mapping) {
-        m_sorter->setSourceModel(model);
+        m_sorter->setSourceModel(m_relay);
         m_sortReady = false;
         if (!m_sortKeys.isEmpty())
             m_sorter->sort(m_sortKeys.first().Column, m_sortKeys.first().Order);
     }
-    connectRowSource();
+    m_settingSource = false;
     endResetModel();
 }
 
@@ -61,9 +66,11 @@ void TGridProxyModel::setSourceModel(QAbstractItemModel *model)
 
 QAbstractItemModel *TGridProxyModel::rowSource() const
 {
+    if (!sourceModel())
+        return nullptr;
     if (m_mapping)
         return m_sorter;
-    return sourceModel();
+    return m_relay;
 }
 
 bool TGridProxyModel::mappingWanted() const
@@ -86,12 +93,12 @@ void TGridProxyModel::setMapping(bool on)
     inData.reserve(from.size());
     for (const QModelIndex &i : from)
         inData << mapToSource(i);
-    disconnectRowSource();
+    m_settingSource = true;
     m_mapping = on;
     if (on) {
         m_sortReady = false;
         m_compiledValid = false;
-        m_sorter->setSourceModel(sourceModel());
+        m_sorter->setSourceModel(m_relay);
         if (!m_sortKeys.isEmpty())
             m_sorter->sort(m_sortKeys.first().Column, m_sortKeys.first().Order);
         else
@@ -99,7 +106,7 @@ void TGridProxyModel::setMapping(bool on)
     } else {
         m_sorter->setSourceModel(nullptr);
     }
-    connectRowSource();
+    m_settingSource = false;
     QModelIndexList to;
     to.reserve(inData.size());
     for (const QModelIndex &i : inData)
@@ -108,90 +115,85 @@ void TGridProxyModel::setMapping(bool on)
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-void TGridProxyModel::disconnectRowSource()
+// Follows the relay (sorter false) or the sorter: what either says passes on
+// while it is the row source, and nothing while this model changes its source.
+void TGridProxyModel::followRowSource(QAbstractItemModel *m, bool sorter)
 {
-    for (const auto &c : m_rowConnections)
-        disconnect(c);
-    m_rowConnections.clear();
-}
-
-void TGridProxyModel::connectRowSource()
-{
-    QAbstractItemModel *m = rowSource();
-    if (!m)
-        return;
     using M = QAbstractItemModel;
-    auto &c = m_rowConnections;
-    c << connect(m, &M::modelAboutToBeReset, this, [this] { beginResetModel(); })
-      << connect(m, &M::modelReset, this, [this] { endResetModel(); })
-      << connect(m, &M::rowsAboutToBeInserted, this,
-                 [this](const QModelIndex &p, int first, int last) {
-                     if (!p.isValid())
-                         beginInsertRows({}, first, last);
-                 })
-      << connect(m, &M::rowsInserted, this, [this](const QModelIndex &p) {
-             if (!p.isValid())
-                 endInsertRows();
-         })
-      << connect(m, &M::rowsAboutToBeRemoved, this,
-                 [this](const QModelIndex &p, int first, int last) {
-                     if (!p.isValid())
-                         beginRemoveRows({}, first, last);
-                 })
-      << connect(m, &M::rowsRemoved, this, [this](const QModelIndex &p) {
-             if (!p.isValid())
-                 endRemoveRows();
-         })
-      << connect(m, &M::rowsAboutToBeMoved, this,
-                 [this](const QModelIndex &sp, int first, int last, const QModelIndex &dp, int to) {
-                     if (!sp.isValid() && !dp.isValid())
-                         beginMoveRows({}, first, last, {}, to);
-                 })
-      << connect(m, &M::rowsMoved, this, [this](const QModelIndex &sp, int, int, const QModelIndex &dp) {
-             if (!sp.isValid() && !dp.isValid())
-                 endMoveRows();
-         })
-      << connect(m, &M::columnsAboutToBeInserted, this,
-                 [this](const QModelIndex &p, int first, int last) {
-                     if (!p.isValid())
-                         beginInsertColumns({}, first, last);
-                 })
-      << connect(m, &M::columnsInserted, this, [this](const QModelIndex &p) {
-             if (!p.isValid())
-                 endInsertColumns();
-         })
-      << connect(m, &M::columnsAboutToBeRemoved, this,
-                 [this](const QModelIndex &p, int first, int last) {
-                     if (!p.isValid())
-                         beginRemoveColumns({}, first, last);
-                 })
-      << connect(m, &M::columnsRemoved, this, [this](const QModelIndex &p) {
-             if (!p.isValid())
-                 endRemoveColumns();
-         })
-      << connect(m, &M::columnsAboutToBeMoved, this,
-                 [this](const QModelIndex &sp, int first, int last, const QModelIndex &dp, int to) {
-                     if (!sp.isValid() && !dp.isValid())
-                         beginMoveColumns({}, first, last, {}, to);
-                 })
-      << connect(m, &M::columnsMoved, this, [this](const QModelIndex &sp, int, int, const QModelIndex &dp) {
-             if (!sp.isValid() && !dp.isValid())
-                 endMoveColumns();
-         })
-      << connect(m, &M::dataChanged, this,
-                 [this](const QModelIndex &tl, const QModelIndex &br, const QList<int> &roles) {
-                     if (tl.isValid() && br.isValid() && !tl.parent().isValid())
-                         emit dataChanged(createIndex(tl.row(), tl.column()), createIndex(br.row(), br.column()),
-                                          roles);
-                 })
-      << connect(m, &M::headerDataChanged, this, &TGridProxyModel::headerDataChanged)
-      << connect(m, &M::layoutAboutToBeChanged, this,
-                 [this](const QList<QPersistentModelIndex> &, M::LayoutChangeHint hint) {
-                     rowSourceLayoutAboutToChange(hint);
-                 })
-      << connect(m, &M::layoutChanged, this, [this](const QList<QPersistentModelIndex> &, M::LayoutChangeHint hint) {
-             rowSourceLayoutChanged(hint);
-         });
+    using I = const QModelIndex &;
+    auto on = [this, sorter] { return !m_settingSource && m_mapping == sorter; };
+    connect(m, &M::modelAboutToBeReset, this, [this, on] {
+        if (on())
+            beginResetModel();
+    });
+    connect(m, &M::modelReset, this, [this, on] {
+        if (on())
+            endResetModel();
+    });
+    connect(m, &M::rowsAboutToBeInserted, this, [this, on](I p, int first, int last) {
+        if (on() && !p.isValid())
+            beginInsertRows({}, first, last);
+    });
+    connect(m, &M::rowsInserted, this, [this, on](I p) {
+        if (on() && !p.isValid())
+            endInsertRows();
+    });
+    connect(m, &M::rowsAboutToBeRemoved, this, [this, on](I p, int first, int last) {
+        if (on() && !p.isValid())
+            beginRemoveRows({}, first, last);
+    });
+    connect(m, &M::rowsRemoved, this, [this, on](I p) {
+        if (on() && !p.isValid())
+            endRemoveRows();
+    });
+    connect(m, &M::rowsAboutToBeMoved, this, [this, on](I sp, int first, int last, I dp, int to) {
+        if (on() && !sp.isValid() && !dp.isValid())
+            beginMoveRows({}, first, last, {}, to);
+    });
+    connect(m, &M::rowsMoved, this, [this, on](I sp, int, int, I dp) {
+        if (on() && !sp.isValid() && !dp.isValid())
+            endMoveRows();
+    });
+    connect(m, &M::columnsAboutToBeInserted, this, [this, on](I p, int first, int last) {
+        if (on() && !p.isValid())
+            beginInsertColumns({}, first, last);
+    });
+    connect(m, &M::columnsInserted, this, [this, on](I p) {
+        if (on() && !p.isValid())
+            endInsertColumns();
+    });
+    connect(m, &M::columnsAboutToBeRemoved, this, [this, on](I p, int first, int last) {
+        if (on() && !p.isValid())
+            beginRemoveColumns({}, first, last);
+    });
+    connect(m, &M::columnsRemoved, this, [this, on](I p) {
+        if (on() && !p.isValid())
+            endRemoveColumns();
+    });
+    connect(m, &M::columnsAboutToBeMoved, this, [this, on](I sp, int first, int last, I dp, int to) {
+        if (on() && !sp.isValid() && !dp.isValid())
+            beginMoveColumns({}, first, last, {}, to);
+    });
+    connect(m, &M::columnsMoved, this, [this, on](I sp, int, int, I dp) {
+        if (on() && !sp.isValid() && !dp.isValid())
+            endMoveColumns();
+    });
+    connect(m, &M::dataChanged, this, [this, on](I tl, I br, const QList<int> &roles) {
+        if (on() && tl.isValid() && br.isValid() && !tl.parent().isValid())
+            emit dataChanged(createIndex(tl.row(), tl.column()), createIndex(br.row(), br.column()), roles);
+    });
+    connect(m, &M::headerDataChanged, this, [this, on](Qt::Orientation o, int first, int last) {
+        if (on())
+            emit headerDataChanged(o, first, last);
+    });
+    connect(m, &M::layoutAboutToBeChanged, this, [this, on](const QList<QPersistentModelIndex> &, M::LayoutChangeHint hint) {
+        if (on())
+            rowSourceLayoutAboutToChange(hint);
+    });
+    connect(m, &M::layoutChanged, this, [this, on](const QList<QPersistentModelIndex> &, M::LayoutChangeHint hint) {
+        if (on())
+            rowSourceLayoutChanged(hint);
+    });
 }
 
 void TGridProxyModel::rowSourceLayoutAboutToChange(QAbstractItemModel::LayoutChangeHint hint)
@@ -260,7 +262,7 @@ QModelIndex TGridProxyModel::mapToSource(const QModelIndex &proxyIndex) const
         return {};
     if (!m_mapping)
         return sourceModel()->index(proxyIndex.row(), proxyIndex.column());
-    return m_sorter->mapToSource(m_sorter->index(proxyIndex.row(), proxyIndex.column()));
+    return m_relay->mapToSource(m_sorter->mapToSource(m_sorter->index(proxyIndex.row(), proxyIndex.column())));
 }
 
 QModelIndex TGridProxyModel::mapFromSource(const QModelIndex &sourceIndex) const
@@ -269,7 +271,7 @@ QModelIndex TGridProxyModel::mapFromSource(const QModelIndex &sourceIndex) const
         return {};
     if (!m_mapping)
         return createIndex(sourceIndex.row(), sourceIndex.column());
-    const QModelIndex s = m_sorter->mapFromSource(sourceIndex);
+    const QModelIndex s = m_sorter->mapFromSource(m_relay->mapFromSource(sourceIndex));
     return s.isValid() ? createIndex(s.row(), s.column()) : QModelIndex();
 }
 
