@@ -21,6 +21,7 @@
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/dberror.h"
 #include "platform/dataset/rowmark.h"
+#include "platform/dataset/schemachecks.h"
 #include "platform/dataset/sqlrows.h"
 #include "purchasing/engine/postingengine.h"
 #include "rawreceipt.h"
@@ -30,6 +31,7 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <QSqlError>
+#include <QSet>
 #include <QSqlQuery>
 #include <cstdio>
 #include <cstdlib>
@@ -269,6 +271,45 @@ QString numberAfter(const QString &no, int k)
     return no.left(no.size() - width) + QStringLiteral("%1").arg(no.right(width).toInt() + k, int(width), 10, QChar('0'));
 }
 
+// The database's checks' own cost on a save: receipts of 500 lines posted
+// by the engine with the checks and with every checked table's checks put
+// aside (made again after), in turns; the medians. Putting them aside and
+// back is not timed; each is a change of the schema, after which either
+// side's first statements are prepared again.
+void checksFigure(TADOConnection &conn, int &orders, const std::function<void(TSaveRequest)> &post, bool tiny)
+{
+    QSet<QString> tables;
+    for (const SchemaChecks::TColumn &c : SchemaChecks::Columns())
+        tables.insert(c.table);
+    bool present = true;
+    auto setChecks = [&](bool on) {
+        if (on == present)
+            return;
+        present = on;
+        for (const QString &t : std::as_const(tables))
+            for (const QString &st : on ? SchemaChecks::BackStatements(t, conn.IsSqlite())
+                                        : SchemaChecks::AsideStatements(t, conn.IsSqlite()))
+                conn.Execute(st);
+    };
+    QVector<double> with, without;
+    const int lines = tiny ? 20 : 500;
+    for (int round = 0; round < (tiny ? 2 : 12); ++round) {
+        for (const bool on : {round % 2 == 0, round % 2 != 0}) {
+            TSaveRequest r = receiptOf(addOrder(conn, ++orders, lines), lines);
+            notePicks(conn, r);
+            setChecks(on);
+            QElapsedTimer t;
+            t.start();
+            post(r);
+            (on ? with : without) << t.nsecsElapsed() / 1e6;
+        }
+    }
+    setChecks(true);
+    std::printf("a receipt of 500 lines: %.2f ms with the database's checks, %.2f ms without (medians)\n",
+                median(with), median(without));
+    figure("the database's checks on a receipt of 500 lines (ms)", median(without), median(with), 1.1);
+}
+
 // Receipts posted through the engine against plain statements doing the same
 // work (TRawWork::Posting: the writers' lock, the number read and drawn, the
 // header and lines, the order's lines recounted and its flag; one pipeline a
@@ -342,8 +383,9 @@ void postingFigures(bool tiny)
         // pick, the goods list's rows of every code, the line rules, the save token)
         // are not hidden behind waits as on a server, and show whole.
         figure("receipt of 500 lines against the same work (ms)", median(raw), median(engine),
-               conn.IsSqlite() ? 1.8 : 1.3);
+               1.3);
     }
+    checksFigure(conn, orders, post, tiny);
     // 1,000 receipts of 10 lines, in rounds of 100 against 100 orders.
     {
         QVector<double> raw, engine;
@@ -391,7 +433,7 @@ void postingFigures(bool tiny)
                     rawSum, engineSum);
         // (On SQLite the save's own checks show whole here too, a tenth of a
         // millisecond and more a receipt: see the 500 lines above.)
-        figure("1,000 receipts of 10 lines against the same work (ms)", rawSum, engineSum, conn.IsSqlite() ? 1.5 : 1.3);
+        figure("1,000 receipts of 10 lines against the same work (ms)", rawSum, engineSum, 1.3);
     }
     // The exit on this database (little free room): the check of the free pages
     // against a plain open, read and close of the file.

@@ -103,7 +103,7 @@ private:
 // QTableView over the same rows, in interleaved rounds; the medians.
 int gridFigures(int rows)
 {
-    QVector<double> grid, bare;
+    QVector<double> grid, bare, gridSorted, bareSorted;
     const int rowHeight = TDBGridEh().verticalHeader()->defaultSectionSize();
     // Alternating which goes first, so neither pays alone for what the other leaves behind.
     for (int round = 0; round < 13; ++round) {
@@ -132,6 +132,12 @@ int gridFigures(int rows)
             if (round == 1)
                 std::printf("  grid: dataset %.1f, grid made %.1f, dataset set %.1f, columns %.1f, shown %.1f ms\n",
                             loaded, made, set, columns, t.nsecsElapsed() / 1e6);
+            // The clerk's first sort: a number column, the rows painted again.
+            t.restart();
+            g.SortByColumn(2, Qt::AscendingOrder);
+            QCoreApplication::processEvents();
+            if (round > 0)
+                gridSorted << t.nsecsElapsed() / 1e6;
         };
         auto loadBare = [&] {
             TResultSet rs = makeRows(rows);
@@ -149,6 +155,16 @@ int gridFigures(int rows)
             QCoreApplication::processEvents();
             if (round > 0)
                 bare << t.nsecsElapsed() / 1e6;
+            // A bare view's first sort: a sorting proxy put in and sorted.
+            t.restart();
+            QSortFilterProxyModel p;
+            p.setSourceModel(&m);
+            v.setModel(&p);
+            v.sortByColumn(2, Qt::AscendingOrder);
+            QCoreApplication::processEvents();
+            if (round > 0)
+                bareSorted << t.nsecsElapsed() / 1e6;
+            v.setModel(nullptr);
         };
         if (round % 2 == 0) {
             loadGrid();
@@ -158,15 +174,19 @@ int gridFigures(int rows)
             loadGrid();
         }
     }
-    std::sort(grid.begin(), grid.end());
-    std::sort(bare.begin(), bare.end());
-    std::printf("loading %d rows: grid %.1f ms, bare QTableView %.1f ms (medians)\n", rows, grid[grid.size() / 2],
-                bare[bare.size() / 2]);
-    // The grid's own work the bare view has none of: its sorting and filtering
-    // proxy maps every row as the dataset is set, its columns are fitted to the
-    // values in sight, and each cell painted takes its display format and mark.
-    std::printf("FIGURE|loading %d rows into the grid (ms)|%.2f|%.2f|2.00\n", rows, bare[bare.size() / 2],
-                grid[grid.size() / 2]);
+    auto median = [](QVector<double> &v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double g = median(grid), b = median(bare), gs = median(gridSorted), bs = median(bareSorted);
+    std::printf("loading %d rows: grid %.1f ms, bare QTableView %.1f ms; first sort: grid %.1f ms, "
+                "bare view with a sorting proxy %.1f ms (medians)\n",
+                rows, g, b, gs, bs);
+    // The grid's own work the bare view has none of: its columns are fitted
+    // to the values in sight, and each cell painted takes its display format
+    // and mark. Nothing sorted or filtered, no row is mapped.
+    std::printf("FIGURE|loading %d rows into the grid (ms)|%.2f|%.2f|1.50\n", rows, b, g);
+    std::printf("FIGURE|first sort of %d rows in the grid (ms)|%.2f|%.2f|1.50\n", rows, bs, gs);
     return 0;
 }
 
@@ -273,7 +293,6 @@ int main(int argc, char **argv)
            }));
     std::printf("%-44s %10.2f %10.2f\n", "  totals", oursSum, plainTotal);
     report("footer recompute only", timeIt([&] {
-               grid.Proxy()->setDynamicSortFilter(true);
                grid.SetFooterRowCount(0);
                grid.SetFooterRowCount(1);
                oursSum = grid.FooterValue(shl).toDouble() + grid.FooterValue(jj).toDouble();

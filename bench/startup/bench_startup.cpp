@@ -141,7 +141,7 @@ static int figures(int runs)
     // The goal leaves room for what a start must do that the bare program does
     // not (docs/developer.md): the database opened and its schema's stamp read,
     // the login dialog, the password checked by the server, the rights and the menu.
-    std::printf("FIGURE|start to main window (ms)|%.2f|%.2f|2.00\n", b, o);
+    std::printf("FIGURE|start to main window (ms)|%.2f|%.2f|1.50\n", b, o);
     return o > 0 && b > 0 ? 0 : 1;
 }
 

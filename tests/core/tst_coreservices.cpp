@@ -12,6 +12,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QDialog>
+#include <QSaveFile>
 #include <QtTest>
 #include <unistd.h>
 
@@ -32,6 +33,40 @@ private slots:
         QCOMPARE(ini.ReadSections(), QStringList({"ConfigLogin", "FindPublic"}));
         ini.EraseSection("FindPublic");
         QVERIFY(!ini.SectionExists("FindPublic"));
+    }
+
+    // A file is parsed once per change: a change in place of the same size, one
+    // within the same tick of the file system's clock and one by rename are
+    // all read at the next look.
+    void iniReadsAgainWhenTheFileChanges()
+    {
+        TTestProgram p(false);
+        const QString file = p.Dir() + "ServerConfig.ini";
+        auto writeInPlace = [&](const QByteArray &text) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QCOMPARE(f.write(text), qint64(text.size()));
+        };
+        writeInPlace("[Database]\nDriver=1111\n");
+        QThread::msleep(150);   // old enough to be kept
+        TIniFile ini(file);
+        QCOMPARE(ini.ReadString("Database", "Driver"), QString("1111"));
+        QCOMPARE(ini.ReadString("Database", "Driver"), QString("1111"));
+        writeInPlace("[Database]\nDriver=2222\n");
+        QCOMPARE(ini.ReadString("Database", "Driver"), QString("2222"));
+        writeInPlace("[Database]\nDriver=3333\n");
+        QCOMPARE(ini.ReadString("Database", "Driver"), QString("3333"));
+        QThread::msleep(150);
+        QCOMPARE(TIniFile(file).ReadString("Database", "Driver"), QString("3333"));
+        QSaveFile s(file);
+        QVERIFY(s.open(QIODevice::WriteOnly));
+        s.write("[Database]\nDriver=4444\n");
+        QVERIFY(s.commit());
+        QCOMPARE(ini.ReadString("Database", "Driver"), QString("4444"));
+        QVERIFY(QFile::remove(file));
+        QCOMPARE(ini.ReadString("Database", "Driver"), QString());
+        ini.WriteString("Database", "Driver", "5555");
+        QCOMPARE(TIniFile(file).ReadString("Database", "Driver"), QString("5555"));
     }
 
     void iniWriteToReadOnlyFolderThrows()

@@ -36,6 +36,7 @@
 #include <QtEndian>
 #include <QtTest>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <random>
@@ -71,6 +72,9 @@ private slots:
     void shownDateText_data();
     void shownDateText();
     void datasetReloadKeepsColumns();
+    void rowsMappedOnlyWhileSortedOrFiltered_data();
+    void rowsMappedOnlyWhileSortedOrFiltered();
+    void firstSortAndFilterAfterReset();
 };
 
 void TstGridView::formatFloat_data()
@@ -642,6 +646,139 @@ void TstGridView::datasetReloadKeepsColumns()
     QCOMPARE(g.ColumnWidth(1), 150);
     QCOMPARE(columnValues(g, 0), (QStringList{"B101", "B100"}));   // still filtered and sorted
     QCOMPARE(g.SortMarker(2), TSortMarker::smDown);
+}
+
+// What the clerk does to the rows, and what shows after it (codes in order).
+using TRowsAction = std::function<void(TDBGridEh &)>;
+Q_DECLARE_METATYPE(TRowsAction)
+
+void TstGridView::rowsMappedOnlyWhileSortedOrFiltered_data()
+{
+    QTest::addColumn<TRowsAction>("act");
+    QTest::addColumn<TRowsAction>("undo");
+    QTest::addColumn<QStringList>("shown");
+    const auto bm = [](TDBGridEh &g) { return g.ColumnByField(QStringLiteral("bm")); };
+    const auto shl = [](TDBGridEh &g) { return g.ColumnByField(QStringLiteral("shl")); };
+    QTest::newRow("sorted")
+        << TRowsAction([shl](TDBGridEh &g) { g.SortByColumn(shl(g), Qt::AscendingOrder); })
+        << TRowsAction([](TDBGridEh &g) { g.ClearSort(); })
+        << QStringList{"B002", "C001", "A002", "A001", "B001"};
+    QTest::newRow("sorted descending")
+        << TRowsAction([bm](TDBGridEh &g) { g.SortByColumn(bm(g), Qt::DescendingOrder); })
+        << TRowsAction([](TDBGridEh &g) { g.ClearSort(); })
+        << QStringList{"C001", "B002", "B001", "A002", "A001"};
+    QTest::newRow("title filter")
+        << TRowsAction([bm](TDBGridEh &g) {
+               g.SetFilterRowVisible(true);
+               g.SetTitleFilter(bm(g), QStringLiteral("0"));
+               g.SetTitleFilter(g.ColumnByField(QStringLiteral("rq")), QStringLiteral("<>2024-01-03"));
+           })
+        << TRowsAction([](TDBGridEh &g) { g.ClearTitleFilters(); })
+        << QStringList{"A001", "B001", "B002", "C001"};
+    QTest::newRow("filter row hidden")
+        << TRowsAction([](TDBGridEh &g) {
+               g.SetTitleFilter(g.ColumnByField(QStringLiteral("jj")), QStringLiteral("<>10.5"));
+               g.SetFilterRowVisible(true);
+           })
+        << TRowsAction([](TDBGridEh &g) { g.SetFilterRowVisible(false); })
+        << QStringList{"A001", "B001", "B002", "C001"};
+    QTest::newRow("custom filter")
+        << TRowsAction([](TDBGridEh &g) {
+               g.SetCustomFilter({{false, QStringLiteral("shl"), 2, QStringLiteral("6")}});
+               g.SetCustomFilterActive(true);
+           })
+        << TRowsAction([](TDBGridEh &g) { g.SetCustomFilterActive(false); })
+        << QStringList{"A001", "A002", "B001"};
+}
+
+// With nothing sorted or filtered the view's rows are the dataset's own; the
+// first sort or filter maps them and clearing it takes the mapping out. The
+// selected rows and the current row stay on their dataset rows through both
+// switches (a row the filter leaves out is no longer selected).
+void TstGridView::rowsMappedOnlyWhileSortedOrFiltered()
+{
+    QFETCH(TRowsAction, act);
+    QFETCH(TRowsAction, undo);
+    QFETCH(QStringList, shown);
+    TDBGridEh &g = *m_grid;
+    const int bm = g.ColumnByField(QStringLiteral("bm"));
+    const QStringList stored{"A001", "A002", "B001", "B002", "C001"};
+    QVERIFY(!g.Proxy()->Mapping());
+    QCOMPARE(columnValues(g, bm), stored);
+    g.SetMultiSelect(true);
+    // B001 current; A001 and B001 selected.
+    auto selectedCodes = [&] {
+        QStringList out;
+        for (int row : g.SelectedRows())
+            out << g.DisplayText(row, bm);
+        out.sort();
+        return out;
+    };
+    g.SetCurrentSourceRow(2);
+    g.selectionModel()->select(QItemSelection(g.Proxy()->index(0, 0), g.Proxy()->index(0, g.Proxy()->columnCount() - 1)),
+                               QItemSelectionModel::Select);
+    QCOMPARE(selectedCodes(), (QStringList{"A001", "B001"}));
+
+    act(g);
+    QVERIFY(g.Proxy()->Mapping());
+    QCOMPARE(columnValues(g, bm), shown);
+    QCOMPARE(g.CurrentSourceRow(), 2);
+    QCOMPARE(g.DisplayText(g.CurrentRow(), bm), QStringLiteral("B001"));
+    QStringList kept{"B001"};
+    if (shown.contains(QStringLiteral("A001")))
+        kept.prepend(QStringLiteral("A001"));
+    QCOMPARE(selectedCodes(), kept);
+
+    undo(g);
+    QVERIFY(!g.Proxy()->Mapping());
+    QCOMPARE(columnValues(g, bm), stored);
+    QCOMPARE(g.CurrentSourceRow(), 2);
+    QCOMPARE(g.CurrentRow(), 2);
+    QCOMPARE(selectedCodes(), kept);
+}
+
+// A dataset loaded again (a reset) is shown as it comes while nothing is
+// sorted; the first title click after it sorts, and a sort or filter set
+// before it holds for the new rows, rows added after it included.
+void TstGridView::firstSortAndFilterAfterReset()
+{
+    TDBGridEh &g = *m_grid;
+    const int bm = g.ColumnByField(QStringLiteral("bm"));
+    const int shl = g.ColumnByField(QStringLiteral("shl"));
+    auto load = [&](const QVector<std::pair<const char *, int>> &rows) {
+        TResultSet r;
+        r.fields = m_ds->FieldNames();
+        for (const auto &[code, n] : rows)
+            r.rows << TRow{QString::fromLatin1(code), QStringLiteral("新"), n, 1.0, QStringLiteral("2024-06-01"),
+                           QStringLiteral("N")};
+        m_ds->LoadResult(r);
+    };
+    load({{"X3", 3}, {"X1", 1}, {"X2", 2}});
+    QVERIFY(!g.Proxy()->Mapping());
+    QCOMPARE(columnValues(g, bm), (QStringList{"X3", "X1", "X2"}));
+    clickTitle(g, shl);
+    QCOMPARE(columnValues(g, bm), (QStringList{"X1", "X2", "X3"}));
+
+    load({{"Y9", 9}, {"Y7", 7}, {"Y8", 8}});
+    QVERIFY(g.Proxy()->Mapping());
+    QCOMPARE(columnValues(g, bm), (QStringList{"Y7", "Y8", "Y9"}));
+    QCOMPARE(g.SortMarker(shl), TSortMarker::smDown);
+
+    g.SetFilterRowVisible(true);
+    g.SetTitleFilter(shl, QStringLiteral(">7"));
+    load({{"Z5", 5}, {"Z9", 9}, {"Z8", 8}});
+    QCOMPARE(columnValues(g, bm), (QStringList{"Z8", "Z9"}));
+    m_ds->SetValue(0, QStringLiteral("shl"), 70);   // a row changed comes in at its place
+    QCOMPARE(columnValues(g, bm), (QStringList{"Z8", "Z9", "Z5"}));
+
+    g.ClearSort();
+    g.ClearTitleFilters();
+    QVERIFY(!g.Proxy()->Mapping());
+    QCOMPARE(columnValues(g, bm), (QStringList{"Z5", "Z9", "Z8"}));
+    load({{"W2", 2}, {"W1", 1}});
+    QCOMPARE(columnValues(g, bm), (QStringList{"W2", "W1"}));
+    clickTitle(g, shl);
+    QCOMPARE(columnValues(g, bm), (QStringList{"W1", "W2"}));
 }
 
 QTEST_MAIN(TstGridView)

@@ -1,4 +1,5 @@
 #include "platform/grid/gridproxy.h"
+#include "platform/grid/gridsorter.h"
 #include "platform/dataset/schemachecks.h"
 
 #include "platform/grid/gridformat.h"
@@ -63,43 +64,6 @@ int splitOperator(const QString &expr, QString &value)
 }
 
 } // namespace
-
-TGridProxyModel::TGridProxyModel(QObject *parent) : QSortFilterProxyModel(parent)
-{
-    setDynamicSortFilter(true);
-}
-
-TGridProxyModel::~TGridProxyModel() = default;
-
-void TGridProxyModel::setSourceModel(QAbstractItemModel *model)
-{
-    for (const auto &c : m_sourceConnections)
-        disconnect(c);
-    m_sourceConnections.clear();
-    clearCaches();
-    // The caches must follow the source before the base class re-sorts and
-    // re-filters on the same signals, so these connections come first.
-    if (model) {
-        auto drop = [this] { clearCaches(); };
-        m_sourceConnections << connect(model, &QAbstractItemModel::modelReset, this, drop)
-                            << connect(model, &QAbstractItemModel::layoutChanged, this, drop)
-                            << connect(model, &QAbstractItemModel::rowsInserted, this, drop)
-                            << connect(model, &QAbstractItemModel::rowsRemoved, this, drop)
-                            << connect(model, &QAbstractItemModel::rowsMoved, this, drop)
-                            << connect(model, &QAbstractItemModel::columnsInserted, this, drop)
-                            << connect(model, &QAbstractItemModel::columnsRemoved, this, drop)
-                            << connect(model, &QAbstractItemModel::columnsMoved, this, drop)
-                            << connect(model, &QAbstractItemModel::headerDataChanged, this, drop)
-                            << connect(model, &QAbstractItemModel::dataChanged, this,
-                                       [this](const QModelIndex &tl, const QModelIndex &br) {
-                                           if (tl.isValid() && br.isValid())
-                                               updateRows(tl.row(), br.row(), tl.column(), br.column());
-                                           else
-                                               clearCaches();
-                                       });
-    }
-    QSortFilterProxyModel::setSourceModel(model);
-}
 
 // ---------------------------------------------------------------- caches
 
@@ -362,7 +326,10 @@ void TGridProxyModel::refilter()
 {
     // One layout change instead of a removal or insertion per run of rows:
     // views over large datasets follow it at once.
-    invalidate();
+    if (mappingWanted() != m_mapping)
+        setMapping(!m_mapping);
+    else if (m_mapping)
+        m_sorter->invalidate();
     emit FiltersChanged();
 }
 
@@ -801,8 +768,8 @@ void TGridProxyModel::SetSortKeys(const QVector<TSortKey> &keys)
         if (k.Column >= 0)
             valid << k;
     // Already sorted so (the rows stay sorted as the data changes): nothing to do.
-    if (valid == m_sortKeys && !valid.isEmpty() && sortColumn() == valid.first().Column
-        && sortOrder() == valid.first().Order)
+    if (m_mapping && valid == m_sortKeys && !valid.isEmpty() && m_sorter->sortColumn() == valid.first().Column
+        && m_sorter->sortOrder() == valid.first().Order)
         return;
     m_sortKeys = valid;
     m_sortReady = false;
@@ -816,16 +783,22 @@ void TGridProxyModel::sort(int column, Qt::SortOrder order)
 
 void TGridProxyModel::applySort()
 {
+    if (mappingWanted() != m_mapping) {
+        setMapping(!m_mapping);   // sorts by the keys as the sorter comes in
+        return;
+    }
+    if (!m_mapping)
+        return;
     if (m_sortKeys.isEmpty()) {
-        QSortFilterProxyModel::sort(-1);
+        m_sorter->sort(-1);
         return;
     }
     const int col = m_sortKeys.first().Column;
     const Qt::SortOrder order = m_sortKeys.first().Order;
-    if (sortColumn() == col && sortOrder() == order)
-        invalidate();   // same first key: the base class would not sort again
+    if (m_sorter->sortColumn() == col && m_sorter->sortOrder() == order)
+        m_sorter->invalidate();   // same first key: the sorter would not sort again
     else
-        QSortFilterProxyModel::sort(col, order);
+        m_sorter->sort(col, order);
 }
 
 // ---------------------------------------------------------------- rows
@@ -837,8 +810,13 @@ QVector<int> TGridProxyModel::VisibleSourceRows() const
         return rows;
     const int n = rowCount();
     rows.reserve(n);
+    if (!m_mapping) {
+        for (int r = 0; r < n; ++r)
+            rows << r;
+        return rows;
+    }
     for (int r = 0; r < n; ++r)
-        rows << mapToSource(index(r, 0)).row();
+        rows << m_sorter->mapToSource(m_sorter->index(r, 0)).row();   // (the relay's rows are the dataset's)
     return rows;
 }
 
@@ -905,7 +883,7 @@ void TGridProxyModel::SetColumnReadOnly(int column, bool readOnly)
 
 Qt::ItemFlags TGridProxyModel::flags(const QModelIndex &index) const
 {
-    Qt::ItemFlags f = QSortFilterProxyModel::flags(index);
+    Qt::ItemFlags f = QAbstractProxyModel::flags(index);
     if (!m_editing || m_readOnly.value(index.column(), false))
         f &= ~Qt::ItemIsEditable;
     return f;
@@ -918,5 +896,5 @@ bool TGridProxyModel::setData(const QModelIndex &index, const QVariant &value, i
     const QModelIndex src = mapToSource(index);
     if (m_editCheck && !m_editCheck(src.row(), src.column(), value))
         return false;
-    return QSortFilterProxyModel::setData(index, value, role);
+    return sourceModel() && sourceModel()->setData(src, value, role);
 }

@@ -7,24 +7,49 @@
 // (numbers, date keys, texts, collation keys) and kept until the dataset
 // changes, so filtering, sorting and totals over large datasets read no model
 // data per comparison and allocate nothing per row.
+//
+// With nothing sorted and no filter acting the view sees the dataset's rows
+// as they are (row r of the view is row r of the dataset): no row is mapped.
+// The first sort or filter puts a sorting and filtering proxy between them
+// (TGridSorter, over this model's own caches); when sorts and filters are all
+// cleared it is taken out again. Either switch is one layout change that
+// carries the persistent indexes (the selection, the current cell) with their
+// dataset rows.
 
 #include "platform/grid/gridfilter.h"
 #include "platform/grid/gridtypes.h"
 
 #include <QCollatorSortKey>
 #include <QRegularExpression>
-#include <QSortFilterProxyModel>
+#include <QAbstractProxyModel>
+#include <QIdentityProxyModel>
+#include <QPersistentModelIndex>
 #include <functional>
 #include <optional>
 #include <vector>
 
-class TGridProxyModel : public QSortFilterProxyModel {
+class TGridSorter;
+
+class TGridProxyModel : public QAbstractProxyModel {
     Q_OBJECT
 public:
     explicit TGridProxyModel(QObject *parent = nullptr);
     ~TGridProxyModel() override;
 
     void setSourceModel(QAbstractItemModel *model) override;
+
+    // --- the rows as shown (a flat table) ---
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    QModelIndex sibling(int row, int column, const QModelIndex &idx) const override;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    bool hasChildren(const QModelIndex &parent = {}) const override;
+    QModelIndex mapToSource(const QModelIndex &proxyIndex) const override;
+    QModelIndex mapFromSource(const QModelIndex &sourceIndex) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // Whether the sorting and filtering proxy is in (something sorted or filtered).
+    bool Mapping() const { return m_mapping; }
 
     // --- columns (source column numbers) ---
     // Auto detects the kind from the values; the effective kind is never Auto.
@@ -90,11 +115,19 @@ public:
 signals:
     void FiltersChanged();
 
-protected:
-    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
-    bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
-
 private:
+    friend class TGridSorter;
+    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const;
+    bool lessThan(const QModelIndex &left, const QModelIndex &right) const;
+
+    // The row source: the dataset, or the sorter over it (gridproxyrows.cpp).
+    QAbstractItemModel *rowSource() const;
+    bool mappingWanted() const;
+    void setMapping(bool on);
+    void followRowSource(QAbstractItemModel *m, bool sorter);
+    void rowSourceLayoutAboutToChange(QAbstractItemModel::LayoutChangeHint hint);
+    void rowSourceLayoutChanged(QAbstractItemModel::LayoutChangeHint hint);
+
     struct TColumnCache {
         int rows = -1;
         bool kindKnown = false;
@@ -160,6 +193,16 @@ private:
     QVector<TColumnKind> m_kinds;             // set by the window (Auto = detect)
     mutable std::vector<TColumnCache> m_cache;
     QVector<QMetaObject::Connection> m_sourceConnections;
+    // The dataset's rows passed on as they are, to this model while nothing is
+    // mapped and to the sorter while it is in: followed from the moment the
+    // dataset is set, so that both see the dataset's changes in the place the
+    // grid took among its listeners, before anything connected later.
+    QIdentityProxyModel *m_relay = nullptr;
+    TGridSorter *m_sorter = nullptr;
+    bool m_mapping = false;
+    bool m_settingSource = false;                  // the relay or the sorter given a source: said as one change
+    QModelIndexList m_layoutFrom;                  // persistent indexes across a row source's layout change
+    QList<QPersistentModelIndex> m_layoutRowSource;
 
     // title filters by source column: the typed text, or a value picked from the list
     struct TTitleFilter {

@@ -8,8 +8,11 @@
 #include <QDir>
 #include <QSaveFile>
 #include <QTextStream>
+#include <QHash>
 #include <limits>
+#include <mutex>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace {
 
@@ -22,7 +25,75 @@ bool readWhole(const QString &file, QByteArray *data)
     return Shell::ReadSmallFile(file, kCap, data) == Shell::TSmallFile::Read;
 }
 
+// What says that a file changed: a write in place changes its size or its
+// times, a write by rename (QSaveFile, most editors) its inode as well.
+struct TFileStamp {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = -1;
+    timespec mtime{}, ctime{};
+    bool operator==(const TFileStamp &o) const
+    {
+        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec
+               && mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec
+               && ctime.tv_nsec == o.ctime.tv_nsec;
+    }
+};
+
+// The stamp of a regular file; false for anything else (no file, a pipe, a folder).
+bool stampOf(const QString &file, TFileStamp *stamp)
+{
+    struct stat st {};
+    if (file.isEmpty() || ::stat(QFile::encodeName(file).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    *stamp = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    return true;
+}
+
+// Whether a file's stamp can say it changed: a file modified within the last
+// moments may be written again within the same tick of the file system's
+// clock, its size the same, and nothing of the stamp would move (kept no
+// longer than that: read again until it is older).
+bool stampSettled(const TFileStamp &stamp)
+{
+    timespec now{};
+    if (::clock_gettime(CLOCK_REALTIME, &now) != 0)
+        return false;
+    const qint64 ageNs = (qint64(now.tv_sec) - stamp.mtime.tv_sec) * 1000000000LL + (now.tv_nsec - stamp.mtime.tv_nsec);
+    const qint64 ctimeAgeNs =
+        (qint64(now.tv_sec) - stamp.ctime.tv_sec) * 1000000000LL + (now.tv_nsec - stamp.ctime.tv_nsec);
+    constexpr qint64 kSettledNs = 100 * 1000000LL;
+    return ageNs > kSettledNs && ctimeAgeNs > kSettledNs;
+}
+
 } // namespace
+
+// The files read, parsed once per change: a reader of many keys (the start
+// reads ServerConfig.ini's settings one by one) looks at the file's stamp
+// for each and opens it only when the stamp moved. The stamp is taken before
+// the file is read, so a change while it is read only costs one more read; a
+// file changed in the last moments is not kept (stampSettled).
+struct TIniFile::TParsedFiles {
+    struct Entry {
+        TFileStamp stamp;
+        QVector<Section> sections;
+    };
+    std::mutex lock;
+    QHash<QString, Entry> files;
+};
+
+TIniFile::TParsedFiles &TIniFile::parsedFiles()
+{
+    static TParsedFiles parsed;
+    return parsed;
+}
+
+void TIniFile::forgetParsed() const
+{
+    TParsedFiles &p = parsedFiles();
+    const std::lock_guard<std::mutex> hold(p.lock);
+    p.files.remove(m_fileName);
+}
 
 TIniFile::TIniFile(QString fileName) : m_fileName(std::move(fileName)) {}
 
@@ -36,10 +107,32 @@ int TIniFile::findSection(const QVector<Section> &s, const QString &name)
 
 QVector<TIniFile::Section> TIniFile::load() const
 {
-    QVector<Section> sections;
+    TFileStamp stamp;
+    if (!stampOf(m_fileName, &stamp))
+        return {};
+    TParsedFiles &p = parsedFiles();
+    {
+        const std::lock_guard<std::mutex> hold(p.lock);
+        const auto it = p.files.constFind(m_fileName);
+        if (it != p.files.cend() && it->stamp == stamp)
+            return it->sections;
+    }
     QByteArray data;
     if (!readWhole(m_fileName, &data))
+        return {};
+    QVector<Section> sections = parse(data);
+    if (!stampSettled(stamp))
         return sections;
+    const std::lock_guard<std::mutex> hold(p.lock);
+    if (p.files.size() > 64)
+        p.files.clear();   // a folder's few settings files; never a growing list
+    p.files.insert(m_fileName, {stamp, sections});
+    return sections;
+}
+
+QVector<TIniFile::Section> TIniFile::parse(const QByteArray &data)
+{
+    QVector<Section> sections;
     const QString text = QString::fromUtf8(data);
     Section *current = nullptr;
     const QStringList lines = text.split('\n');
@@ -106,7 +199,9 @@ void TIniFile::saveLines(const QStringList &lines) const
     QSaveFile f(m_fileName);   // keeps an existing file's permissions
     if (!f.open(QIODevice::WriteOnly | QIODevice::Text))
         throw std::runtime_error(QStringLiteral("无法写入文件 %1").arg(m_fileName).toStdString());
-    if (f.write(out) != out.size() || !f.commit())
+    const bool written = f.write(out) == out.size() && f.commit();
+    forgetParsed();   // read again at the next look, whatever the stamp says
+    if (!written)
         throw std::runtime_error(QStringLiteral("无法写入文件 %1").arg(m_fileName).toStdString());
 }
 

@@ -5,6 +5,8 @@
 // Writes go to disk at once and atomically (a failed write leaves the old file)
 // and change only the lines they concern: comments (";" lines), blank lines and
 // the order of the other lines stay as they were, and so do the file's permissions.
+// Reads look at the file's stamp (inode, size, times) and parse it again only
+// when it changed, so reading many keys opens it once.
 
 #include <QString>
 #include <QStringList>
@@ -39,7 +41,12 @@ private:
         QString name;
         QVector<QPair<QString, QString>> values;
     };
+    // The file's sections, parsed once per change of the file (inifile.cpp).
     QVector<Section> load() const;
+    static QVector<Section> parse(const QByteArray &data);
+    struct TParsedFiles;
+    static TParsedFiles &parsedFiles();
+    void forgetParsed() const;
     static int findSection(const QVector<Section> &s, const QString &name);
 
     // The file's lines as they stand, and the file written back from them.
