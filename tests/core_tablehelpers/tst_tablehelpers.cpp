@@ -8,6 +8,7 @@
 #include "platform/dataset/adoconnection.h"
 #include "platform/dataset/adoquery.h"
 #include "platform/dataset/dberror.h"
+#include "statementwatch.h"
 #include "testsupport.h"
 
 #include <QElapsedTimer>
@@ -369,6 +370,9 @@ private slots:
     {
         TTestProgram p;
         login();
+        // The helpers write what their caller names; no writer of the program's
+        // calls them on a marked table, so their own test is no writer's.
+        const StatementWatch::TAside aside("the table helpers' own test of bound values and checked names");
         p.Seed({"insert into wwl_hairu_top (jhbh, bz) values ('HH24120001', 'a')",
                 "insert into wwl_hairu_top (jhbh, bz) values ('HH24120002', 'b')"});
         UpdateField("bz", "O'Brien", "wwl_hairu_top", "jhbh", "HH24120001");
@@ -392,6 +396,9 @@ private slots:
     {
         TTestProgram p;
         login();
+        // The helpers write what their caller names; no writer of the program's
+        // calls them on a marked table, so their own test is no writer's.
+        const StatementWatch::TAside aside("the table helpers' own test of bound values and checked names");
         p.Seed({"insert into wwl_hairu_top (jhbh, zt) values ('HH24120001', 'N')"});
         {
             TTransaction t(p.DataModule()->ADOMain);
