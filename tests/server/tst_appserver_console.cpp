@@ -7,12 +7,14 @@
 
 #include "platform/dataset/dberror.h"
 #include "platform/remote/protocol.h"
+#include "statementwatch.h"
 #include "suitehelpers.h"
 #include "testsupport.h"
 
 #include <QFile>
 #include <QtTest>
 #include <memory>
+#include <optional>
 
 class TestAppServerConsole : public TAppServerSuite {
     Q_OBJECT
@@ -198,6 +200,11 @@ void TestAppServerConsole::hostileRequests()
     auto c = user.isEmpty() ? connect(QString())
                             : connect(user, user == kUser ? kPassword : QStringLiteral("plain"));
     const QString before = dump();   // after the login, which upgrades a plain-text password
+    // The console's rows send the supervisor's own typed statements, which the
+    // console runs as typed once its guard lets them: no writer of the program's.
+    std::optional<StatementWatch::TAside> typed;
+    if (QString::fromUtf8(QTest::currentDataTag()).startsWith(QLatin1String("console:")))
+        typed.emplace("the supervisor's own statement, run as typed");
     QString answer;
     try {
         const QVariantMap reply = c->Request(op, body);
