@@ -61,7 +61,7 @@ constexpr int kWaitBoundMs = kHoldMs + kHoldMs / 2;
 QMutex g_tokensMutex;
 QHash<QString, QString> g_tokens;
 
-std::unique_ptr<TSocketConnection> connectAs(quint16 port, const QString &user)
+std::unique_ptr<TSocketConnection> helloAs(quint16 port, const QString &user)
 {
     auto s = std::make_unique<TSocketConnection>();
     s->SetPort(port);
@@ -72,6 +72,24 @@ std::unique_ptr<TSocketConnection> connectAs(quint16 port, const QString &user)
         s->SetLoginToken(g_tokens.value(user));
     }
     s->Hello(user, QStringLiteral("bench"));
+    return s;
+}
+
+// A login the server answers "busy, later" (its logins' places all taken on a
+// loaded machine) is tried again, as a clerk would, for up to half a minute.
+std::unique_ptr<TSocketConnection> connectAs(quint16 port, const QString &user)
+{
+    std::unique_ptr<TSocketConnection> s;
+    for (int tries = 150;; --tries) {
+        try {
+            s = helloAs(port, user);
+            break;
+        } catch (const TLoginRefused &e) {
+            if (!e.Later() || tries <= 0)
+                throw;
+            QThread::msleep(200);
+        }
+    }
     if (!s->IssuedLoginToken().isEmpty()) {
         QMutexLocker lock(&g_tokensMutex);
         g_tokens.insert(user, s->IssuedLoginToken());
